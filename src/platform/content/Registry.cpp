@@ -1,0 +1,66 @@
+#include "platform/content/Registry.h"
+
+#include "platform/scene/Component.h"
+#include "platform/scene/Node.h"
+
+namespace platform {
+
+Registry& Registry::Global() {
+  static Registry registry;
+  return registry;
+}
+
+void Registry::Add(TypeInfo info) { types_.push_back(std::make_unique<TypeInfo>(std::move(info))); }
+
+const TypeInfo* Registry::Find(const std::string& name) const {
+  for (auto& t : types_)
+    if (t->name == name) return t.get();
+  return nullptr;
+}
+
+const TypeInfo* Registry::Find(std::type_index type) const {
+  for (auto& t : types_)
+    if (t->type == type) return t.get();
+  return nullptr;
+}
+
+const TypeInfo* Registry::TypeOf(const Component& component) const { return Find(std::type_index(typeid(component))); }
+
+std::string Registry::NameOf(std::type_index type) const {
+  if (type == std::type_index(typeid(Node))) return "Node";
+  if (type == std::type_index(typeid(Object))) return "Object";
+  if (const TypeInfo* t = Find(type)) return t->name;
+  return type.name();
+}
+
+const TypeInfo* TypeInfo::Base() const { return baseName.empty() ? nullptr : Registry::Global().Find(baseName); }
+
+bool TypeInfo::IsA(const std::string& other) const {
+  for (const TypeInfo* t = this; t; t = t->Base())
+    if (t->name == other) return true;
+  return false;
+}
+
+const FieldInfo* TypeInfo::FindField(const std::string& fieldName, const TypeInfo** owner) const {
+  for (const TypeInfo* t = this; t; t = t->Base())
+    for (auto& f : t->fields)
+      if (f.name == fieldName) {
+        if (owner) *owner = t;
+        return &f;
+      }
+  return nullptr;
+}
+
+const MethodInfo* TypeInfo::FindMethod(const std::string& methodName, const TypeInfo** owner) const {
+  for (const TypeInfo* t = this; t; t = t->Base())
+    for (auto& m : t->methods)
+      if (m.name == methodName) {
+        if (owner) *owner = t;
+        return &m;
+      }
+  return nullptr;
+}
+
+std::string RegisteredTypeName(const std::type_info& type) { return Registry::Global().NameOf(std::type_index(type)); }
+
+}  // namespace platform
