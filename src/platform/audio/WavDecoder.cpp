@@ -1,0 +1,197 @@
+#include "platform/audio/WavDecoder.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Copies up to out.size() bytes found at `offset` of a source into `out`; returns how many.
+using ReadAt = std::function<size_t(uint64_t offset, std::span<uint8_t> out)>;
+
+struct SndFileCloser {
+  void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
+
+struct Signature {
+  std::string_view bytes;
+  std::string_view what;
+};
+
+// Formats people mistake for WAV or that end up in its place (a web page's error image, a
+// compressed voice file), named so the error says what was delivered instead.
+constexpr Signature kSignatures[] = {
+    {"\x89PNG", "a PNG image"},  {"\xFF\xD8\xFF", "a JPEG image"}, {"OggS", "Ogg data"},
+    {"fLaC", "FLAC audio"},      {"FORM", "an IFF/AIFF file"},     {"ID3", "MP3 audio"},
+    {"PK\x03\x04", "a ZIP archive"}};
+
+constexpr uint32_t kUnknownLength = 0xFFFFFFFFu;
+
+WavDecoder::Result Fail(std::string_view name, std::string_view problem) {
+  return {nullptr, "Can't decode WAV audio from " + std::string(name) + ": " + std::string(problem)};
+}
+
+bool IsTextByte(uint8_t b) { return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r'; }
+
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (uint8_t(c) < 0x20 || uint8_t(c) >= 0x7F) c = c == '\n' || c == '\r' || c == '\t' ? ' ' : '.';
+  return out;
+}
+
+std::string Hex(std::span<const uint8_t> bytes) {
+  std::string out;
+  for (uint8_t b : bytes) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%02X", b);
+    if (!out.empty()) out += ' ';
+    out += two;
+  }
+  return out;
+}
+
+// Names the kind of content `head` (the first bytes of a source) starts.
+std::string Describe(std::span<const uint8_t> head) {
+  const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+  for (const auto& signature : kSignatures)
+    if (text.starts_with(signature.bytes)) return std::string(signature.what);
+  if (text.starts_with("RIFF") && text.size() >= 12)
+    return "a RIFF file of type '" + Printable(text.substr(8, 4)) + "'";
+  if (std::all_of(head.begin(), head.end(), IsTextByte)) return "text \"" + Printable(text) + "\"";
+  return "data starting with bytes " + Hex(head.first(std::min<size_t>(head.size(), 8)));
+}
+
+uint32_t ReadU32(const uint8_t* p, bool bigEndian) {
+  if (bigEndian) return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
+}
+
+std::string DataChunkProblem(uint32_t declared, uint64_t present) {
+  // Writers that stream a recording put the "unknown" length there and never come back to it.
+  if (declared == kUnknownLength || declared <= present) return {};
+  return "truncated: the data chunk declares " + std::to_string(declared) + " bytes but only " +
+         std::to_string(present) + " are present";
+}
+
+// Why a source of `size` bytes can't be decoded as WAV, or empty when its header and data chunk
+// look whole. libsndfile silently shortens a data chunk that runs past the end of the file; here a
+// short file is a broken copy or download, and playing it cut off would hide that, so it is refused.
+std::string FindProblem(const ReadAt& read, uint64_t size) {
+  if (size == 0) return "the file is empty (0 bytes)";
+  std::array<uint8_t, 16> head{};
+  const std::span<const uint8_t> seen(head.data(), read(0, head));
+  const std::string_view text(reinterpret_cast<const char*>(seen.data()), seen.size());
+  const std::string_view container = text.substr(0, 4);
+  const bool riff = container == "RIFF" || container == "RIFX" || container == "RF64";
+  if (text.size() < 12 || !riff || text.substr(8, 4) != "WAVE")
+    return "found " + Describe(seen) + ", expected a RIFF/WAVE header";
+  // RF64 keeps its real sizes in the ds64 chunk, which libsndfile checks itself.
+  if (container == "RF64") return {};
+  const bool bigEndian = container == "RIFX";
+  for (uint64_t offset = 12; offset + 8 <= size;) {
+    std::array<uint8_t, 8> chunk{};
+    if (read(offset, chunk) < chunk.size()) break;
+    const uint32_t length = ReadU32(chunk.data() + 4, bigEndian);
+    const uint64_t body = offset + 8;
+    if (std::memcmp(chunk.data(), "data", 4) == 0) return DataChunkProblem(length, size - body);
+    offset = body + length + (length & 1u);
+  }
+  return "truncated: no data chunk before the end of the file";
+}
+
+std::string Stem(std::string_view name) { return std::filesystem::path(std::string(name)).stem().string(); }
+
+WavDecoder::Result ReadClip(SNDFILE* file, const SF_INFO& info, std::string_view name) {
+  if (info.channels <= 0 || info.samplerate <= 0)
+    return Fail(name, "the header gives " + std::to_string(info.channels) + " channels at " +
+                          std::to_string(info.samplerate) + " Hz");
+  if (info.frames <= 0) return Fail(name, "it holds no sample frames");
+  if (info.frames > INT_MAX / info.channels)
+    return Fail(name, "too long: " + std::to_string(info.frames) + " sample frames");
+  std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
+  const sf_count_t read = sf_readf_float(file, samples.data(), info.frames);
+  if (read != info.frames)
+    return Fail(name, "truncated: read " + std::to_string(read) + " of " + std::to_string(info.frames) +
+                          " sample frames");
+  return {AudioClip::FromSamples(Stem(name), std::move(samples), info.channels, info.samplerate), {}};
+}
+
+std::string SndFileError() { return std::string("libsndfile could not read it: ") + sf_strerror(nullptr); }
+
+// A read-only libsndfile source over bytes the caller keeps alive.
+struct MemorySource {
+  std::span<const uint8_t> bytes;
+  sf_count_t position = 0;
+
+  static MemorySource& Of(void* user) { return *static_cast<MemorySource*>(user); }
+  static sf_count_t Length(void* user) { return sf_count_t(Of(user).bytes.size()); }
+  static sf_count_t Tell(void* user) { return Of(user).position; }
+  static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+  static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+    MemorySource& source = Of(user);
+    const sf_count_t base = whence == SEEK_CUR ? source.position : whence == SEEK_END ? Length(user) : 0;
+    const sf_count_t target = base + offset;
+    if (target < 0 || target > Length(user)) return -1;
+    source.position = target;
+    return target;
+  }
+  static sf_count_t Read(void* out, sf_count_t count, void* user) {
+    MemorySource& source = Of(user);
+    const sf_count_t n = std::clamp<sf_count_t>(Length(user) - source.position, 0, count);
+    std::memcpy(out, source.bytes.data() + source.position, size_t(n));
+    source.position += n;
+    return n;
+  }
+};
+
+}  // namespace
+
+WavDecoder::Result WavDecoder::DecodeWav(std::span<const uint8_t> bytes, std::string_view name) {
+  const ReadAt read = [bytes](uint64_t offset, std::span<uint8_t> out) -> size_t {
+    if (offset >= bytes.size()) return 0;
+    const size_t n = std::min<size_t>(out.size(), bytes.size() - offset);
+    std::memcpy(out.data(), bytes.data() + offset, n);
+    return n;
+  };
+  if (const std::string problem = FindProblem(read, bytes.size()); !problem.empty()) return Fail(name, problem);
+  MemorySource source{bytes};
+  SF_VIRTUAL_IO io{MemorySource::Length, MemorySource::Seek, MemorySource::Read, MemorySource::Write,
+                   MemorySource::Tell};
+  SF_INFO info{};
+  const SndFile file(sf_open_virtual(&io, SFM_READ, &info, &source));
+  if (!file) return Fail(name, SndFileError());
+  return ReadClip(file.get(), info, name);
+}
+
+WavDecoder::Result WavDecoder::LoadWavFile(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return Fail(name, "couldn't open the file: " + error.message());
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return Fail(name, "couldn't open the file for reading");
+  const ReadAt read = [&stream](uint64_t offset, std::span<uint8_t> out) -> size_t {
+    stream.clear();
+    stream.seekg(std::streamoff(offset));
+    stream.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
+    return size_t(stream.gcount());
+  };
+  if (const std::string problem = FindProblem(read, size); !problem.empty()) return Fail(name, problem);
+  SF_INFO info{};
+  const SndFile file(sf_open(name.c_str(), SFM_READ, &info));
+  if (!file) return Fail(name, SndFileError());
+  return ReadClip(file.get(), info, name);
+}
+
+}  // namespace platform
