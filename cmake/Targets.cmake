@@ -2,6 +2,11 @@
 # its .h/.cpp pair; re-run cmake after adding files.
 set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
 
+add_library(velmora_headers INTERFACE)
+target_include_directories(velmora_headers INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(velmora_headers INTERFACE glm::glm Threads::Threads)
+target_compile_definitions(velmora_headers INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
+
 function(velmora_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/src/${dir}/*.h)
@@ -18,13 +23,8 @@ function(velmora_library name dir)
   add_library(velmora_${name} STATIC ${sources})
   target_include_directories(velmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(velmora_${name} PRIVATE ${VELMORA_WARNINGS})
-  set(deps)
-  foreach(dep IN LISTS ARGN)
-    if(TARGET velmora_${dep})
-      list(APPEND deps velmora_${dep})
-    endif()
-  endforeach()
-  target_link_libraries(velmora_${name} PUBLIC ${deps})
+  # Libraries see each other's headers only; executables link them all whole, once.
+  target_link_libraries(velmora_${name} PUBLIC velmora_headers)
   if(EXISTS ${PROJECT_SOURCE_DIR}/src/${dir}/Dependencies.cmake)
     include(${PROJECT_SOURCE_DIR}/src/${dir}/Dependencies.cmake)
   endif()
