@@ -1,0 +1,7 @@
+#include "platform/xr/GazePointer.h"
+
+#include "platform/content/Registry.h"
+
+namespace platform {
+VELMORA_REGISTER_ROOT(GazePointer) {}
+}  // namespace platform
