@@ -1,0 +1,146 @@
+#include "net/LoopbackHttpServer.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <cctype>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace velmora::test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+struct LoopbackHttpServer::Impl {
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  uint16_t port = 0;
+  std::thread thread;
+  mutable std::mutex mutex;
+  std::map<std::string, Response> routes;
+  std::vector<Request> requests;
+
+  void Accept();
+  Response Answer(const http::request<http::string_body>& request);
+};
+
+namespace {
+
+// One client connection: reads requests and answers them in turn while the client keeps it open.
+// Records a request and picks the scripted response to it; called on the server thread.
+using Answerer = std::function<LoopbackHttpServer::Response(const http::request<http::string_body>&)>;
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, Answerer answer)
+      : socket_(std::move(socket)), timer_(socket_.get_executor()), answer_(std::move(answer)) {}
+
+  void Read() {
+    request_ = {};
+    http::async_read(socket_, buffer_, request_, [self = shared_from_this()](beast::error_code error, size_t) {
+      if (!error) self->Respond();
+    });
+  }
+
+ private:
+  void Respond() {
+    const LoopbackHttpServer::Response scripted = answer_(request_);
+    response_ = {};
+    response_.version(request_.version());
+    response_.keep_alive(request_.keep_alive());
+    response_.result(unsigned(scripted.status));
+    for (const auto& [name, value] : scripted.headers) response_.set(name, value);
+    response_.body() = scripted.body;
+    response_.prepare_payload();
+    timer_.expires_after(scripted.delay);
+    timer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (!error) self->Write();
+    });
+  }
+
+  void Write() {
+    http::async_write(socket_, response_, [self = shared_from_this()](beast::error_code error, size_t) {
+      if (error) return;
+      if (self->response_.keep_alive()) {
+        self->Read();
+        return;
+      }
+      beast::error_code ignored;
+      self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    });
+  }
+
+  tcp::socket socket_;
+  asio::steady_timer timer_;
+  Answerer answer_;
+  beast::flat_buffer buffer_;
+  http::request<http::string_body> request_;
+  http::response<http::string_body> response_;
+};
+
+}  // namespace
+
+void LoopbackHttpServer::Impl::Accept() {
+  acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+    if (error) return;
+    std::make_shared<Session>(std::move(socket), [this](const auto& request) { return Answer(request); })->Read();
+    Accept();
+  });
+}
+
+LoopbackHttpServer::Response LoopbackHttpServer::Impl::Answer(const http::request<http::string_body>& request) {
+  Request seen{std::string(request.method_string()), std::string(request.target()), {}, request.body()};
+  for (const auto& field : request) {
+    std::string name(field.name_string());
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    seen.headers[name] = std::string(field.value());
+  }
+  const std::string path = seen.target.substr(0, seen.target.find('?'));
+  std::lock_guard lock(mutex);
+  requests.push_back(std::move(seen));
+  const auto route = routes.find(path);
+  if (route == routes.end()) return {404, "no route for " + path, {}, {}};
+  return route->second;
+}
+
+LoopbackHttpServer::LoopbackHttpServer() : impl_(std::make_unique<Impl>()) {
+  const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
+  impl_->acceptor.open(loopback.protocol());
+  impl_->acceptor.bind(loopback);
+  impl_->acceptor.listen();
+  impl_->port = impl_->acceptor.local_endpoint().port();
+  impl_->Accept();
+  impl_->thread = std::thread([this] { impl_->io.run(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
+  impl_->io.stop();
+  impl_->thread.join();
+}
+
+void LoopbackHttpServer::Route(std::string path, int status, std::string body) {
+  Route(std::move(path), Response{status, std::move(body), {}, {}});
+}
+
+void LoopbackHttpServer::Route(std::string path, Response response) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->routes[std::move(path)] = std::move(response);
+}
+
+std::string LoopbackHttpServer::Url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(Port()) + std::string(path);
+}
+
+uint16_t LoopbackHttpServer::Port() const { return impl_->port; }
+
+std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::Requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->requests;
+}
+
+}  // namespace velmora::test
