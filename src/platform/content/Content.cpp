@@ -143,9 +143,13 @@ void ParseAssetValue(BuildContext& ctx, const FieldInfo& f, const Json& v, const
                      const std::function<void(std::shared_ptr<void>)>& assign) {
   if (v.is_null()) return;
   if (!ctx.Expect(v.is_string(), ptr, "a content path (string) or null", v)) return;
+  size_t before = ctx.errors.size();
   auto asset = ctx.content.LoadAsset(f.assetType, v.get<std::string>(), ctx.errors, ctx.file);
+  // Problems reported against this file (a missing or outside path) belong to this field.
+  for (size_t i = before; i < ctx.errors.size(); ++i)
+    if (ctx.errors[i].file == ctx.file && ctx.errors[i].pointer.empty()) ctx.errors[i].pointer = ptr;
   if (!asset) {
-    if (ctx.errors.empty() || ctx.errors.back().pointer.empty()) ctx.Error(ptr, "the asset " + v.dump() + " could not be loaded");
+    if (ctx.errors.size() == before) ctx.Error(ptr, "the asset " + v.dump() + " could not be loaded");
     return;
   }
   assign(asset);

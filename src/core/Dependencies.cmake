@@ -1,0 +1,1 @@
+target_link_libraries(velmora_core PRIVATE nlohmann_json::nlohmann_json)
