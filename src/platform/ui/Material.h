@@ -1,0 +1,29 @@
+#pragma once
+// A material: a shader name, a colour and named float properties that the shader reads (the gaze
+// ring's "_Angle"). Shared between the renderers that use it. The drawing reads all three.
+#include <map>
+#include <string>
+
+#include "platform/content/Asset.h"
+#include "platform/math/Math.h"
+
+namespace platform {
+
+class Material : public Asset {
+ public:
+  /// Name of the shader that draws it.
+  std::string shader;
+  Color color = Color::White();
+
+  /// Sets the float property `name`.
+  void SetFloat(const std::string& name, float value) { floats_[name] = value; }
+  /// The float property `name`, or `fallback` when it was never set.
+  float GetFloat(const std::string& name, float fallback = 0.0f) const;
+  /// True when the property `name` was set.
+  bool HasFloat(const std::string& name) const { return floats_.count(name) != 0; }
+
+ private:
+  std::map<std::string, float> floats_;
+};
+
+}  // namespace platform
