@@ -12,11 +12,16 @@ Component::~Component() {
   }
 }
 
+void Component::RefreshTicking() {
+  ticking_ = enabled_ && !destroyed_ && firstFrameDone_ && node_ && node_->ActiveInHierarchy();
+}
+
 bool Component::IsActiveAndEnabled() const { return enabled_ && !destroyed_ && node_ && node_->ActiveInHierarchy(); }
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  RefreshTicking();
   if (!node_ || !node_->ActiveInHierarchy() || !created_ || destroyed_) return;
   if (enabled) {
     enabledHookRan_ = true;

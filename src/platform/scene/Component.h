@@ -72,8 +72,12 @@ class Component : public Object {
   friend class detail::Scheduler;
   friend class PhysicsWorld;
 
+  /// Caches whether the per-frame hooks run, so the frame loops touch only the component.
+  void RefreshTicking();
+
   Node* node_ = nullptr;
   std::string typeName_;
+  bool ticking_ = false;
   bool enabled_ = true;
   bool created_ = false;
   bool enabledHookRan_ = false;  // OnEnable ran without a matching OnDisable

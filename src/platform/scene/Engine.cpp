@@ -65,7 +65,7 @@ void Engine::Step() {
     const size_t count = live_.size();
     for (size_t i = 0; i < count; ++i) {
       Component* c = live_[i];
-      if (c && c->firstFrameDone_ && c->IsActiveAndEnabled()) c->OnFixedTick();
+      if (c && c->ticking_) c->OnFixedTick();
     }
     FlushDestroyed();
     for (auto* s : systems_) s->AfterFixedTick();
@@ -87,7 +87,7 @@ void Engine::Step() {
     const size_t count = live_.size();
     for (size_t i = 0; i < count; ++i) {
       Component* c = live_[i];
-      if (c && c->firstFrameDone_ && c->IsActiveAndEnabled()) c->OnFrame();
+      if (c && c->ticking_) c->OnFrame();
     }
   }
   RunFirstFrames();
@@ -102,7 +102,7 @@ void Engine::Step() {
     const size_t count = live_.size();
     for (size_t i = 0; i < count; ++i) {
       Component* c = live_[i];
-      if (c && c->firstFrameDone_ && c->IsActiveAndEnabled()) c->OnLateFrame();
+      if (c && c->ticking_) c->OnLateFrame();
     }
   }
   FlushDestroyed();
@@ -144,6 +144,7 @@ void Engine::RunFirstFrames() {
     }
     c->firstFramePending_ = false;
     c->firstFrameDone_ = true;
+    c->RefreshTicking();
     c->OnFirstFrame();
   }
   firstFrame_.clear();
@@ -350,6 +351,7 @@ void Engine::QueueDestroy(Node* node) {
 
 void Engine::QueueDestroy(Component* component) {
   component->destroyed_ = true;
+  component->RefreshTicking();
   scheduler_.StopAllOf(component);
   destroyComponents_.push_back(Ref<Component>(component));
 }
@@ -370,6 +372,7 @@ void Engine::TearDown(Node& node) {
   for (size_t i = 0; i < node.components_.size(); ++i) TearDown(*node.components_[i]);
   for (size_t i = 0; i < node.children_.size(); ++i) TearDown(*node.children_[i]);
   node.activeInHierarchy_ = false;
+  for (auto& c : node.components_) c->RefreshTicking();
 }
 
 void Engine::FreeNode(Node* node) {

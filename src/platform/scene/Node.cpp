@@ -32,6 +32,7 @@ void Node::RefreshActive(bool parentActive, bool runHooks) {
   bool active = parentActive && activeSelf_ && !destroyed_;
   if (active != activeInHierarchy_) {
     activeInHierarchy_ = active;
+    for (auto& c : components_) c->RefreshTicking();
     if (runHooks) {
       for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
@@ -198,6 +199,7 @@ void Node::MarkDestroyed() {
   destroyed_ = true;
   for (auto& c : components_) {
     c->destroyed_ = true;
+    c->RefreshTicking();
     Engine::Current().Scheduler().StopAllOf(c.get());
   }
   for (auto& child : children_) child->MarkDestroyed();

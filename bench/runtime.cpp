@@ -1,0 +1,89 @@
+// The global operators below replace the allocator to count calls; GCC cannot see that they pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Runtime costs: frame-tick dispatch over many components, routine resumption with many waiting
+// routines, and heap allocations in a steady frame.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/scene/Engine.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+class Ticker : public platform::Component {
+ public:
+  long frames = 0;
+
+ protected:
+  void OnFrame() override { ++frames; }
+};
+
+platform::Routine EveryFrame(long& count) {
+  while (true) {
+    co_await platform::NextFrame();
+    ++count;
+  }
+}
+
+constexpr int kCount = 10000;
+
+void BM_FrameTickDispatch(benchmark::State& state) {
+  platform::Engine engine;
+  auto& scene = engine.CreateScene("bench");
+  for (int i = 0; i < kCount; ++i) scene.CreateRoot("n").AddComponent<Ticker>();
+  engine.RunFrames(3);
+  for (auto _ : state) engine.Step();
+  // Each frame visits every component three times (frame, late frame and, on some frames, fixed
+  // tick), so the figure per frame tick is the frame's cost over the components.
+  state.counters["ns_per_component_frame"] =
+      benchmark::Counter(double(state.iterations()) * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameTickDispatch)->Unit(benchmark::kMicrosecond);
+
+void BM_RoutineResumption(benchmark::State& state) {
+  platform::Engine engine;
+  auto& owner = engine.CreateScene("bench").CreateRoot("owner").AddComponent<Ticker>();
+  long resumed = 0;
+  for (int i = 0; i < kCount; ++i) owner.StartRoutine(EveryFrame(resumed));
+  engine.RunFrames(3);
+  for (auto _ : state) engine.Step();
+  state.counters["ns_per_resumption"] =
+      benchmark::Counter(double(state.iterations()) * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  benchmark::DoNotOptimize(resumed);
+}
+BENCHMARK(BM_RoutineResumption)->Unit(benchmark::kMicrosecond);
+
+void BM_SteadyFrameAllocations(benchmark::State& state) {
+  platform::Engine engine;
+  auto& scene = engine.CreateScene("bench");
+  long resumed = 0;
+  for (int i = 0; i < kCount; ++i) {
+    auto& t = scene.CreateRoot("n").AddComponent<Ticker>();
+    t.StartRoutine(EveryFrame(resumed));
+  }
+  engine.RunFrames(10);
+  long frames = 0;
+  long before = g_allocations.load();
+  for (auto _ : state) {
+    engine.Step();
+    ++frames;
+  }
+  state.counters["allocations_per_frame"] = double(g_allocations.load() - before) / double(frames);
+}
+BENCHMARK(BM_SteadyFrameAllocations)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+BENCHMARK_MAIN();
