@@ -1,0 +1,202 @@
+#include "platform/speech/detail/WatsonProtocol.h"
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/speech/Resampler.h"
+
+namespace platform::speech::detail {
+namespace {
+
+using nlohmann::json;
+
+// Longest part of an unusable message quoted back in an error text.
+constexpr size_t kQuotedMessageLimit = 200;
+
+std::string PercentEncode(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    const bool unreserved = std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
+    if (unreserved) {
+      out += char(c);
+      continue;
+    }
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out;
+}
+
+std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
+  char* value = nullptr;
+  if (curl_url_get(url, part, &value, flags) != CURLUE_OK) return {};
+  std::string out(value);
+  curl_free(value);
+  return out;
+}
+
+// Keywords go out only with a threshold, which the service requires alongside them; the phrases
+// the application expects stand in when no keywords are configured.
+void AddKeywords(const RecognizeSettings& settings, json& start) {
+  if (!settings.keywordsThreshold) return;
+  const std::vector<std::string>& words = settings.keywords.empty() ? settings.expectedPhrases : settings.keywords;
+  if (words.empty()) return;
+  start["keywords"] = words;
+  start["keywords_threshold"] = *settings.keywordsThreshold;
+}
+
+SpeechAlternative ParseAlternative(const json& in) {
+  SpeechAlternative out;
+  out.transcript = in.at("transcript").get<std::string>();
+  out.confidence = in.value("confidence", 0.0);
+  for (const json& t : in.value("timestamps", json::array()))
+    out.timestamps.push_back({t.at(0).get<std::string>(), t.at(1).get<double>(), t.at(2).get<double>()});
+  for (const json& c : in.value("word_confidence", json::array()))
+    out.wordConfidence.push_back({c.at(0).get<std::string>(), c.at(1).get<double>()});
+  return out;
+}
+
+std::vector<KeywordResult> ParseKeywords(const json& in) {
+  std::vector<KeywordResult> out;
+  for (const auto& [keyword, matches] : in.items()) {
+    for (const json& m : matches) {
+      out.push_back({keyword, m.at("normalized_text").get<std::string>(), m.at("start_time").get<double>(),
+                     m.at("end_time").get<double>(), m.at("confidence").get<double>()});
+    }
+  }
+  return out;
+}
+
+std::vector<WordAlternativeResult> ParseWordAlternatives(const json& in) {
+  std::vector<WordAlternativeResult> out;
+  for (const json& span : in) {
+    WordAlternativeResult result{span.at("start_time").get<double>(), span.at("end_time").get<double>(), {}};
+    for (const json& a : span.at("alternatives"))
+      result.alternatives.push_back({a.at("word").get<std::string>(), a.at("confidence").get<double>()});
+    out.push_back(std::move(result));
+  }
+  return out;
+}
+
+SpeechRecognitionResult ParseResult(const json& in) {
+  SpeechRecognitionResult out;
+  out.final = in.at("final").get<bool>();
+  for (const json& a : in.at("alternatives")) out.alternatives.push_back(ParseAlternative(a));
+  if (in.contains("keywords_result")) out.keywordsResult = ParseKeywords(in.at("keywords_result"));
+  if (in.contains("word_alternatives")) out.wordAlternatives = ParseWordAlternatives(in.at("word_alternatives"));
+  return out;
+}
+
+std::vector<SpeakerLabelsResult> ParseSpeakers(const json& in) {
+  std::vector<SpeakerLabelsResult> out;
+  for (const json& s : in) {
+    out.push_back({s.at("from").get<double>(), s.at("to").get<double>(), s.at("speaker").get<int>(),
+                   s.at("confidence").get<double>(), s.at("final").get<bool>()});
+  }
+  return out;
+}
+
+WatsonMessage Decode(const json& message) {
+  WatsonMessage out;
+  if (message.contains("error")) {
+    out.kind = WatsonMessage::Kind::Error;
+    out.text = message.at("error").get<std::string>();
+    return out;
+  }
+  if (message.contains("state")) {
+    if (message.at("state").get<std::string>() != "listening") throw std::invalid_argument("unknown state");
+    out.kind = WatsonMessage::Kind::Listening;
+    return out;
+  }
+  if (message.contains("speaker_labels")) out.speakers = ParseSpeakers(message.at("speaker_labels"));
+  if (message.contains("results")) {
+    out.kind = WatsonMessage::Kind::Results;
+    out.event.resultIndex = message.at("result_index").get<int>();
+    for (const json& r : message.at("results")) out.event.results.push_back(ParseResult(r));
+    return out;
+  }
+  if (message.contains("speaker_labels")) {
+    out.kind = WatsonMessage::Kind::Speakers;
+    return out;
+  }
+  if (message.contains("warnings")) {
+    out.kind = WatsonMessage::Kind::Warning;
+    out.text = message.at("warnings").dump();
+    return out;
+  }
+  throw std::invalid_argument("no known field");
+}
+
+}  // namespace
+
+std::optional<WatsonEndpoint> RecognizeEndpoint(const std::string& serviceUrl, const RecognizeSettings& settings) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, serviceUrl.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  const std::string scheme = UrlPart(url.get(), CURLUPART_SCHEME);
+  if (scheme != "https" && scheme != "http") return std::nullopt;
+  WatsonEndpoint endpoint;
+  endpoint.secure = scheme == "https";
+  endpoint.host = UrlPart(url.get(), CURLUPART_HOST);
+  if (endpoint.host.empty()) return std::nullopt;
+  endpoint.port = uint16_t(std::stoi(UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)));
+  std::string path = UrlPart(url.get(), CURLUPART_PATH);
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  endpoint.target = path + "/v1/recognize?model=" + PercentEncode(settings.model);
+  return endpoint;
+}
+
+std::string StartMessage(const RecognizeSettings& settings, int sampleRate) {
+  json start = {
+      {"action", "start"},
+      {"content-type", "audio/l16;rate=" + std::to_string(sampleRate) + ";channels=1;endianness=little-endian"},
+      {"interim_results", settings.interimResults},
+      {"word_confidence", settings.wordConfidence},
+      {"timestamps", settings.timestamps},
+      {"max_alternatives", settings.maxAlternatives},
+      {"inactivity_timeout", settings.inactivityTimeout},
+      {"smart_formatting", settings.smartFormatting},
+      {"speaker_labels", settings.speakerLabels},
+      {"profanity_filter", settings.profanityFilter},
+  };
+  if (settings.wordAlternativesThreshold) start["word_alternatives_threshold"] = *settings.wordAlternativesThreshold;
+  AddKeywords(settings, start);
+  return start.dump();
+}
+
+std::string StopMessage() { return json{{"action", "stop"}}.dump(); }
+
+std::string PcmBytes(std::span<const float> samples) {
+  std::vector<int16_t> pcm;
+  AppendInt16(samples, pcm);
+  std::string bytes;
+  bytes.reserve(pcm.size() * 2);
+  for (int16_t value : pcm) {
+    const auto bits = uint16_t(value);
+    bytes += char(bits & 0xff);
+    bytes += char(bits >> 8);
+  }
+  return bytes;
+}
+
+WatsonMessage ParseMessage(const std::string& text) {
+  try {
+    const json message = json::parse(text);
+    if (!message.is_object()) return {WatsonMessage::Kind::Malformed, {}, {}, MalformedText(text)};
+    return Decode(message);
+  } catch (const std::exception&) {
+    return {WatsonMessage::Kind::Malformed, {}, {}, MalformedText(text)};
+  }
+}
+
+std::string MalformedText(const std::string& message) {
+  const bool cut = message.size() > kQuotedMessageLimit;
+  return "malformed message from the speech service: " + message.substr(0, kQuotedMessageLimit) + (cut ? "..." : "");
+}
+
+}  // namespace platform::speech::detail

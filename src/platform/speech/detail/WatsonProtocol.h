@@ -1,0 +1,55 @@
+#pragma once
+// The Watson Speech to Text WebSocket protocol as plain data: where to connect, the start message
+// built from the settings, and the service's messages decoded. No sockets and no JSON types here,
+// so the connection and the tests share one reading of the protocol.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/speech/SpeechToText.h"
+
+namespace platform::speech::detail {
+
+/// Where a recognition socket connects: wss for https service URLs, ws for http ones.
+struct WatsonEndpoint {
+  bool secure = true;
+  std::string host;
+  uint16_t port = 443;
+  /// Path and query of the handshake, e.g. "/instances/x/v1/recognize?model=en-US_BroadbandModel".
+  std::string target;
+};
+
+/// The endpoint for `serviceUrl` and the settings' model; nullopt when the URL is not http(s)
+/// with a host (the caller reports the value).
+std::optional<WatsonEndpoint> RecognizeEndpoint(const std::string& serviceUrl, const RecognizeSettings& settings);
+
+/// The JSON start message for audio at `sampleRate` Hz, mono, 16-bit little-endian.
+std::string StartMessage(const RecognizeSettings& settings, int sampleRate);
+
+/// The JSON message that ends the audio of a stream.
+std::string StopMessage();
+
+/// Mono `samples` in [-1, 1] as 16-bit little-endian PCM bytes, clamped to the range.
+std::string PcmBytes(std::span<const float> samples);
+
+/// One message from the service, decoded.
+struct WatsonMessage {
+  enum class Kind { Listening, Results, Speakers, Error, Warning, Malformed };
+  Kind kind = Kind::Malformed;
+  /// Results (Kind::Results).
+  SpeechRecognitionEvent event;
+  /// Speaker labels (Kind::Speakers, or alongside results).
+  std::vector<SpeakerLabelsResult> speakers;
+  /// The error or warning text, or for Malformed the complaint including the message.
+  std::string text;
+};
+
+/// Decodes one text message; anything that is not a message the service sends is Malformed.
+WatsonMessage ParseMessage(const std::string& text);
+
+/// The complaint for a message that cannot be used, quoting (a bounded part of) `message`.
+std::string MalformedText(const std::string& message);
+
+}  // namespace platform::speech::detail
