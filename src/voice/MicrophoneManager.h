@@ -1,0 +1,62 @@
+#pragma once
+// Records the trainee's voice into one clip, stops by itself after a stretch of silence when
+// asked to, writes the result as "recording.wav" in the persistent data folder and hands it to
+// the active scenario. The streaming recogniser opens the microphone on its own and does not use
+// this component.
+#include <string>
+#include <vector>
+
+#include "core/Singleton.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Event.h"
+
+namespace quillfern::velmora {
+
+/// Raised after each stop, once the file is saved.
+using RecordingStopped = platform::Event<>;
+
+class MicrophoneManager : public core::Singleton<MicrophoneManager> {
+ public:
+  static constexpr const char* RECORDING_FILENAME = "recording.wav";
+  static constexpr int SAMPLE_WINDOW = 400;
+  static constexpr float AMPLIFIER = 200.0f;
+
+  /// Stop automatically after silence (authored).
+  bool shouldStopWhenSilence = false;
+  /// Seconds of continuous silence that stop the recording (authored).
+  int silenceSecondsThreshold = 2;
+  /// Level (0..200) below which the input counts as silence (authored).
+  float silenceLevelThreshold = 0.5f;
+  /// Write position (sample frames) when silence stopped the recording; 0 when it did not.
+  int lengthWhenSilenced = 0;
+  /// Seconds of the current silent stretch.
+  float timeSinceSilence = 0.0f;
+  /// True while a recording runs.
+  bool recording = false;
+  /// Device of the running recording (empty = default).
+  std::string deviceName;
+  /// The clip being recorded, later the saved clip.
+  platform::AudioClipPtr recordingClip;
+  /// Raised after each stop, once the file is saved (authored bindings allowed).
+  RecordingStopped recordingStoppedEvent;
+
+  /// Deletes the previous recording file and starts a non-looping recording of `lengthSec`
+  /// seconds at `frequency` hertz on `device` (empty = default).
+  void StartRecording(const std::string& device, int lengthSec, int frequency);
+  /// Ends the recording, saves it and raises recordingStoppedEvent.
+  void StopRecording();
+  /// Shortens the clip to the silence point if needed, stores it on the active scenario and
+  /// writes "recording.wav".
+  void SaveRecording();
+  /// Current input level, 0 to 200: the peak of sample squared times 200 over the last 400 frames.
+  float GetLevel();
+
+ protected:
+  /// The silence stop, while asked for and recording.
+  void OnFrame() override;
+
+ private:
+  std::vector<float> sampleBuffer;
+};
+
+}  // namespace quillfern::velmora

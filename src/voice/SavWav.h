@@ -1,0 +1,28 @@
+#pragma once
+// The WAV writer every part that stores audio uses: 16-bit PCM RIFF/WAVE files in the persistent
+// data folder. A file is written beside its target and renamed over it, so a reader sees either
+// the previous file or the complete new one, and it is readable by its owner only: it holds the
+// trainee's voice.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+
+class SavWav {
+ public:
+  /// Writes `clip` as "<filename>.wav" (the ending is added unless present in any letter case)
+  /// in the persistent data folder, or at `filename` itself when it is rooted; replaces an
+  /// existing file. `trim` drops leading and trailing silent frames. False, with an error naming
+  /// the path, when there is no clip or the file cannot be written.
+  static bool Save(std::string filename, const platform::AudioClip* clip, bool trim);
+  /// Same for a shared clip.
+  static bool Save(std::string filename, const platform::AudioClipPtr& clip, bool trim) {
+    return Save(std::move(filename), clip.get(), trim);
+  }
+  /// The complete file image of `clip`; `length` receives the bytes of it that are used (all of
+  /// them unless `trim` dropped silent frames).
+  static std::vector<std::uint8_t> GetWav(const platform::AudioClip& clip, std::uint32_t& length, bool trim);
+  /// The 16-bit value stored for `sample`: clamped to [-1, 1], times 32767, truncated toward zero.
+  static std::int16_t ToInt16(float sample);
+};
