@@ -1,0 +1,33 @@
+#include "platform/fade/ScreenFade.h"
+
+#include <algorithm>
+
+#include "platform/content/Registry.h"
+#include "platform/time/Time.h"
+
+namespace platform {
+
+VELMORA_REGISTER_ROOT(ScreenFade) {
+  type.Field("fadeTime", &ScreenFade::fadeTime)
+      .Field("fadeColor", &ScreenFade::fadeColor)
+      .Field("currentAlpha", &ScreenFade::currentAlpha)
+      .Field("sortingOrder", &ScreenFade::sortingOrder);
+}
+
+Routine ScreenFade::Fade(float startAlpha, float endAlpha) {
+  // The fade runs inside the caller's routine, so it can outlive this component; the weak
+  // reference ends it quietly if the overlay is destroyed mid-fade.
+  Ref<ScreenFade> self(this);
+  const double start = Time::GameTimeExact();
+  currentAlpha = startAlpha;
+  while (fadeTime > 0.0f) {
+    double progress = (Time::GameTimeExact() - start) / double(fadeTime);
+    if (progress >= 1.0) break;
+    currentAlpha = startAlpha + (endAlpha - startAlpha) * float(std::max(progress, 0.0));
+    co_await NextFrame();
+    if (!self) co_return;
+  }
+  currentAlpha = endAlpha;
+}
+
+}  // namespace platform
