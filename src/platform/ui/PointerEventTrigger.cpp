@@ -1,0 +1,7 @@
+#include "platform/ui/PointerEventTrigger.h"
+
+#include "platform/content/Registry.h"
+
+namespace platform {
+VELMORA_REGISTER_ROOT(PointerEventTrigger) {}
+}  // namespace platform
