@@ -32,7 +32,7 @@ endfunction()
 
 # Component types register themselves from static objects in their .cpp files, so every
 # application library is linked whole into executables.
-set(VELMORA_ALL_LIBRARIES platform platform_render core flow vr voice presentation autopilot)
+set(VELMORA_ALL_LIBRARIES platform platform_render core flow vr voice presentation autopilot session)
 function(velmora_link_all target)
   foreach(lib IN LISTS VELMORA_ALL_LIBRARIES)
     if(NOT TARGET velmora_${lib})
