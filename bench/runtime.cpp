@@ -14,12 +14,14 @@ namespace {
 
 std::atomic<long> g_allocations{0};
 
-class Ticker : public platform::Component {
- public:
-  long frames = 0;
+// Counts every hook dispatched to it, so the benchmark divides by real dispatches.
+long g_dispatches = 0;
 
+class Ticker : public platform::Component {
  protected:
-  void OnFrame() override { ++frames; }
+  void OnFrame() override { ++g_dispatches; }
+  void OnLateFrame() override { ++g_dispatches; }
+  void OnFixedTick() override { ++g_dispatches; }
 };
 
 platform::Routine EveryFrame(long& count) {
@@ -36,11 +38,12 @@ void BM_FrameTickDispatch(benchmark::State& state) {
   auto& scene = engine.CreateScene("bench");
   for (int i = 0; i < kCount; ++i) scene.CreateRoot("n").AddComponent<Ticker>();
   engine.RunFrames(3);
+  const long before = g_dispatches;
   for (auto _ : state) engine.Step();
-  // Each frame visits every component three times (frame, late frame and, on some frames, fixed
-  // tick), so the figure per frame tick is the frame's cost over the components.
-  state.counters["ns_per_component_frame"] =
-      benchmark::Counter(double(state.iterations()) * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // A frame dispatches the frame and late-frame ticks and, on most frames, a fixed tick; the
+  // figure is the cost of the whole frame over the hooks it actually dispatched.
+  state.counters["ns_per_dispatch"] =
+      benchmark::Counter(double(g_dispatches - before), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameTickDispatch)->Unit(benchmark::kMicrosecond);
 

@@ -289,3 +289,33 @@ TEST_F(Fixture, FixedTickRoutinesResumeAfterTheFixedTickAndSeeFixedTime) {
   EXPECT_FLOAT_EQ(seen, 0.02f);
   EXPECT_TRUE(inFixed);
 }
+
+TEST_F(Fixture, RoutineStoppingOthersWaitingOnTheSameFrameKeepsThemFromResuming) {
+  auto& a = MakeRoot("a");
+  auto& b = MakeRoot("b");
+  engine.Step();
+  Take();
+  auto stopper = [](Journal& j, RecordingComponent& victim) -> Routine {
+    co_await NextFrame();
+    j.Add("stopper.resumed");
+    victim.StopAllRoutines();
+    co_await NextFrame();
+    j.Add("stopper.again");
+  };
+  auto waiter = [](Journal& j, std::string name) -> Routine {
+    while (true) {
+      co_await NextFrame();
+      j.Add(name);
+    }
+  };
+  b.StartRoutine(waiter(journal, "b.early"));  // queued before the stopper: resumes this frame
+  a.StartRoutine(stopper(journal, b));
+  b.StartRoutine(waiter(journal, "b.late"));   // queued after it: stopped before its turn
+  a.StartRoutine(waiter(journal, "a.survivor"));
+  engine.RunFrames(2);
+  Lines routineLines;
+  for (auto& l : Take())
+    if (l.find('.') != std::string::npos && l.find(".On") == std::string::npos) routineLines.push_back(l);
+  EXPECT_EQ(routineLines, (Lines{"b.early", "stopper.resumed", "a.survivor", "stopper.again", "a.survivor"}));
+  EXPECT_EQ(engine.Scheduler().WaitingCount(), 1u);  // only the survivor
+}

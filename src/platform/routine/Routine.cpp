@@ -114,7 +114,7 @@ std::vector<Scheduler::Entry>& Scheduler::QueueOf(WaitQueue q) {
 void Scheduler::Enqueue(PromiseBase* promise, WaitQueue q, const FrameWait* wait) {
   auto& queue = QueueOf(q);
   double wake = 0;
-  if (wait && wait->kind == FrameWait::Kind::Seconds) wake = double(Time::GameTime()) + wait->seconds;
+  if (wait && wait->kind == FrameWait::Kind::Seconds) wake = Time::GameTimeExact() + wait->seconds;
   std::uint64_t stamp = q == WaitQueue::FixedTick ? fixedTicks_ : Time::FrameCount();
   auto handle = Routine::Handle::from_promise(*static_cast<Routine::promise_type*>(promise));
   promise->queue = q;
@@ -123,10 +123,15 @@ void Scheduler::Enqueue(PromiseBase* promise, WaitQueue q, const FrameWait* wait
 }
 
 void Scheduler::Dequeue(PromiseBase* promise) {
-  auto& queue = QueueOf(promise->queue);
-  if (promise->queueIndex >= 0 && size_t(promise->queueIndex) < queue.size() &&
-      queue[size_t(promise->queueIndex)].promise == promise)
-    queue[size_t(promise->queueIndex)].promise = nullptr;
+  // A waiting promise sits either in its queue or, while that queue is being resumed, in the
+  // batch taken from it; its index points into whichever holds it.
+  auto clear = [promise](std::vector<Entry>& entries) {
+    const auto i = size_t(promise->queueIndex);
+    if (promise->queueIndex < 0 || i >= entries.size() || entries[i].promise != promise) return false;
+    entries[i].promise = nullptr;
+    return true;
+  };
+  if (!clear(QueueOf(promise->queue)) && resumingQueue_ == promise->queue) clear(resuming_);
   promise->queue = WaitQueue::None;
   promise->queueIndex = -1;
 }
@@ -141,64 +146,57 @@ void Scheduler::Resume(const Entry& entry) {
   if (root->top.done() || root->stopRequested) Finish(root);
 }
 
-void Scheduler::Compact(std::vector<Entry>& queue, WaitQueue q) {
-  size_t out = 0;
-  for (size_t i = 0; i < queue.size(); ++i) {
-    if (!queue[i].promise) continue;
-    if (out != i) queue[out] = queue[i];
-    queue[out].promise->queueIndex = static_cast<std::int32_t>(out);
-    queue[out].promise->queue = q;
-    ++out;
+template <class Ready>
+void Scheduler::ResumeQueue(WaitQueue q, Ready ready) {
+  // The queue is swapped into a batch so that routines re-queued while it runs land in a fresh
+  // queue; entries that stay waiting are moved across, which also drops the holes of stopped ones.
+  auto& queue = QueueOf(q);
+  resuming_.swap(queue);
+  queue.clear();
+  resumingQueue_ = q;
+  for (size_t i = 0; i < resuming_.size(); ++i) {
+    const Entry entry = resuming_[i];
+    if (!entry.promise) continue;
+    if (!ready(entry)) {
+      if (!resuming_[i].promise) continue;  // the condition stopped this very routine
+      entry.promise->queueIndex = static_cast<std::int32_t>(queue.size());
+      queue.push_back(entry);
+      continue;
+    }
+    if (!resuming_[i].promise) continue;
+    resuming_[i].promise = nullptr;
+    Resume(entry);
   }
-  queue.resize(out);
+  resumingQueue_ = WaitQueue::None;
+  resuming_.clear();
 }
 
 void Scheduler::ResumeFrameWaits(std::uint64_t frame, double gameTime) {
   frame_ = frame;
   gameTime_ = gameTime;
-  const size_t count = frameQueue_.size();
-  for (size_t i = 0; i < count; ++i) {
-    Entry entry = frameQueue_[i];
-    if (!entry.promise || entry.stamp >= frame) continue;
+  ResumeQueue(WaitQueue::Frame, [frame, gameTime](const Entry& entry) {
+    if (entry.stamp >= frame) return false;
     const FrameWait* wait = entry.wait;
-    if (wait->kind == FrameWait::Kind::Seconds && gameTime < entry.wakeTime) continue;
-    if (wait->kind == FrameWait::Kind::Condition && wait->condition && !wait->condition()) continue;
-    if (!frameQueue_[i].promise) continue;  // the condition stopped this very routine
-    frameQueue_[i].promise = nullptr;
-    Resume(entry);
-  }
-  Compact(frameQueue_, WaitQueue::Frame);
+    if (wait->kind == FrameWait::Kind::Seconds) return gameTime >= entry.wakeTime;
+    if (wait->kind == FrameWait::Kind::Condition) return !wait->condition || wait->condition();
+    return true;
+  });
 }
 
 void Scheduler::ResumeEndOfFrame(std::uint64_t frame) {
-  (void)frame;
-  const size_t count = endQueue_.size();
-  for (size_t i = 0; i < count; ++i) {
-    Entry entry = endQueue_[i];
-    if (!entry.promise) continue;
-    endQueue_[i].promise = nullptr;
-    Resume(entry);
-  }
-  Compact(endQueue_, WaitQueue::EndOfFrame);
+  ResumeQueue(WaitQueue::EndOfFrame, [frame](const Entry& entry) { return entry.stamp <= frame; });
 }
 
 void Scheduler::ResumeFixedTick(std::uint64_t fixedTickCount) {
   fixedTicks_ = fixedTickCount;
-  const size_t count = fixedQueue_.size();
-  for (size_t i = 0; i < count; ++i) {
-    Entry entry = fixedQueue_[i];
-    if (!entry.promise || entry.stamp >= fixedTickCount) continue;
-    fixedQueue_[i].promise = nullptr;
-    Resume(entry);
-  }
-  Compact(fixedQueue_, WaitQueue::FixedTick);
+  ResumeQueue(WaitQueue::FixedTick, [fixedTickCount](const Entry& entry) { return entry.stamp < fixedTickCount; });
 }
 
 size_t Scheduler::WaitingCount() const {
   auto live = [](const std::vector<Entry>& q) {
     return size_t(std::count_if(q.begin(), q.end(), [](const Entry& e) { return e.promise != nullptr; }));
   };
-  return live(frameQueue_) + live(endQueue_) + live(fixedQueue_);
+  return live(frameQueue_) + live(endQueue_) + live(fixedQueue_) + live(resuming_);
 }
 
 }  // namespace detail

@@ -65,10 +65,13 @@ class Scheduler {
   std::vector<Entry>& QueueOf(WaitQueue q);
   void Resume(const Entry& entry);
   void Finish(RoutineRoot* root);
-  void Compact(std::vector<Entry>& queue, WaitQueue q);
+  template <class Ready>
+  void ResumeQueue(WaitQueue q, Ready ready);
   RoutineRoot* AllocateRoot();
 
   std::vector<Entry> frameQueue_, endQueue_, fixedQueue_;
+  std::vector<Entry> resuming_;  // the batch being resumed, taken from the queue resumingQueue_
+  WaitQueue resumingQueue_ = WaitQueue::None;
   std::vector<std::unique_ptr<RoutineRoot>> roots_;
   std::vector<RoutineRoot*> freeRoots_;
   std::vector<RoutineRoot*> ownerScratch_;
