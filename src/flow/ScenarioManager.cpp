@@ -24,14 +24,20 @@ bool& DevelopmentRun() {
   static bool developmentRun = false;
   return developmentRun;
 }
+std::shared_ptr<Scenario>& RunScenario() {
+  static std::shared_ptr<Scenario> scenario;
+  return scenario;
+}
 }  // namespace
 
 bool ScenarioManager::IsDevelopmentRun() { return DevelopmentRun(); }
 void ScenarioManager::SetDevelopmentRun(bool developmentRun) { DevelopmentRun() = developmentRun; }
+void ScenarioManager::OverrideScenario(std::shared_ptr<Scenario> scenario) { RunScenario() = std::move(scenario); }
 
 void ScenarioManager::OnFirstFrame() {
   activeScenario = mobileScenario;
-  if (useTestScenario && (!useTestScenarioInEditorOnly || IsDevelopmentRun())) activeScenario = TestScenario;
+  if (RunScenario()) activeScenario = RunScenario();
+  else if (useTestScenario && (!useTestScenarioInEditorOnly || IsDevelopmentRun())) activeScenario = TestScenario;
   if (!activeScenario) {
     platform::Log::Error("No Scenario is active. Please select a scenario to start");
     return;

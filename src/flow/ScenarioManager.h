@@ -42,6 +42,9 @@ class ScenarioManager : public core::Singleton<ScenarioManager> {
   static bool IsDevelopmentRun();
   /// Marks this run as a development run or not.
   static void SetDevelopmentRun(bool developmentRun);
+  /// The scenario this run was asked to play from outside (the command line); it takes the place
+  /// of mobileScenario and the test switch in every scenario manager until cleared with nullptr.
+  static void OverrideScenario(std::shared_ptr<Scenario> scenario);
 
  protected:
   /// Chooses the scenario and plays it.

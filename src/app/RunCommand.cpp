@@ -1,0 +1,78 @@
+// `velmora run --headless [options]`: plays a scenario in simulated time and prints one line per
+// step with its start and end in game seconds. Exit code 0 when the scenario was played to its
+// end or the application quit, 1 when the run could not start, 2 at the game-time limit.
+#include <cstdio>
+#include <iostream>
+
+#include "app/Command.h"
+#include "platform/log/Log.h"
+#include "session/Session.h"
+
+namespace velmora::app {
+namespace {
+
+using quillfern::session::EndReason;
+using quillfern::session::HeadlessFrontend;
+using quillfern::session::Session;
+using quillfern::session::SessionOptions;
+
+// A headless run without a limit would wait forever on a step that nobody completes.
+constexpr double kDefaultHeadlessLimitSeconds = 1800.0;
+
+struct RunSettings {
+  SessionOptions options;
+  bool headless = false;
+  std::uint64_t seed = 0;
+  std::string logLevel = "warning";
+};
+
+int Run(RunSettings& settings, bool seedGiven) {
+  if (!settings.headless) {
+    std::cerr << "velmora run needs --headless (the window frontend is not part of this build)\n";
+    return 1;
+  }
+  platform::LogLevel level;
+  if (!platform::Log::ParseLevel(settings.logLevel, level)) {
+    std::cerr << "--log-level must be info, warning, error or off, found '" << settings.logLevel << "'\n";
+    return 1;
+  }
+  platform::Log::SetPrintLevel(level);
+  SessionOptions options = settings.options;
+  options.headless = true;
+  if (seedGiven) options.seed = settings.seed;
+  if (options.maxGameSeconds <= 0) options.maxGameSeconds = kDefaultHeadlessLimitSeconds;
+
+  Session session(options);
+  if (!session.Start()) return 1;
+  double startedAt = 0.0;
+  session.StepStarted.Add([&](const std::string&, double seconds) { startedAt = seconds; });
+  session.StepEnded.Add([&](const std::string& name, double seconds) {
+    std::printf("%-24s start %9.3f s   end %9.3f s\n", name.c_str(), startedAt, seconds);
+    std::fflush(stdout);
+  });
+  HeadlessFrontend frontend;
+  const EndReason reason = session.Run(frontend);
+  std::printf("Run ended (%s) at %.3f s of game time\n", quillfern::session::EndReasonName(reason), session.GameSeconds());
+  return reason == EndReason::TimeLimit ? 2 : 0;
+}
+
+const CommandRegistration registration([](CLI::App& app, int& exitCode) {
+  static RunSettings settings;
+  auto* cmd = app.add_subcommand("run", "Play a scenario and print each step's start and end");
+  cmd->add_flag("--headless", settings.headless, "Run without a window, in simulated time");
+  cmd->add_option("--scenario", settings.options.scenarioName, "Scenario name (scenarios/NAME.json); default: the project's");
+  cmd->add_option("--max-seconds", settings.options.maxGameSeconds, "Game-time limit in seconds (default 1800)")
+      ->check(CLI::NonNegativeNumber);
+  cmd->add_option("--content", settings.options.contentDir, "Content folder (default: the installed content)");
+  cmd->add_option("--data", settings.options.dataDir, "Persistent data folder (default: the user's data folder)");
+  cmd->add_option("--fps", settings.options.fps, "Simulated frames per second (default 72)")->check(CLI::PositiveNumber);
+  auto* seed = cmd->add_option("--seed", settings.seed, "Seed of the run's random numbers");
+  cmd->add_option("--mic", settings.options.micFile, "WAV file the microphone hears")->check(CLI::ExistingFile);
+  cmd->add_option("--speech", settings.options.speechBackend, "Speech recogniser: local or watson")
+      ->check(CLI::IsMember({"local", "watson"}));
+  cmd->add_option("--log-level", settings.logLevel, "Lowest log level printed: info, warning, error, off");
+  cmd->callback([&exitCode, seed] { exitCode = Run(settings, seed->count() > 0); });
+});
+
+}  // namespace
+}  // namespace velmora::app

@@ -1,0 +1,224 @@
+#include "session/Session.h"
+
+#include <cctype>
+#include <iostream>
+
+#include "flow/Scenario.h"
+#include "flow/ScenarioManager.h"
+#include "flow/Sequence.h"
+#include "flow/SequenceManager.h"
+#include "platform/analytics/Analytics.h"
+#include "platform/audio/AudioClipLoader.h"
+#include "platform/audio/AudioHeadlessOutput.h"
+#include "platform/audio/Microphone.h"
+#include "platform/audio/MicrophoneFileDevice.h"
+#include "platform/content/Content.h"
+#include "platform/random/Random.h"
+#include "platform/scene/Engine.h"
+#include "platform/settings/Paths.h"
+#include "platform/speech/SpeechService.h"
+#include "platform/time/Time.h"
+
+namespace quillfern::session {
+
+using velmora::ScenarioManager;
+using velmora::SequenceManager;
+
+const char* EndReasonName(EndReason reason) {
+  switch (reason) {
+    case EndReason::Running: return "running";
+    case EndReason::Quit: return "quit";
+    case EndReason::ScenarioOver: return "scenario over";
+    case EndReason::TimeLimit: return "time limit";
+    case EndReason::FrontendClosed: return "window closed";
+  }
+  return "running";
+}
+
+// The engine systems a headless run needs besides the engine itself.
+struct Session::Services {
+  std::unique_ptr<platform::AudioHeadlessOutput> audioOutput;
+  std::unique_ptr<platform::Microphone> microphone;
+  platform::Ref<SequenceManager> manager;
+  platform::ListenerId endedListener = 0;
+  platform::Ref<platform::Node> step;
+};
+
+namespace {
+
+void PrintProblem(const std::string& text) { std::cerr << text << "\n"; }
+
+// Scenario names become file names, so only plain names may reach the content folder.
+bool IsPlainName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  return true;
+}
+
+std::string StepNameOf(platform::Node& node) {
+  if (auto* step = node.GetComponent<velmora::Sequence>(); step && !step->analyticsName.empty())
+    return step->analyticsName;
+  return node.Name();
+}
+
+}  // namespace
+
+Session::Session(SessionOptions options) : options_(std::move(options)), services_(std::make_unique<Services>()) {
+  std::unique_ptr<platform::Clock> clock;
+  if (options_.headless) clock = std::make_unique<platform::SimulatedClock>(double(options_.fps > 0 ? options_.fps : 72));
+  else clock = std::make_unique<platform::RealTimeClock>();
+  engine_ = std::make_unique<platform::Engine>(std::move(clock));
+}
+
+Session::~Session() {
+  // The step listener lives on the manager, which the engine frees; the devices go before the engine.
+  if (services_->manager) services_->manager->SequenceEndedEvent.Remove(services_->endedListener);
+  if (services_->audioOutput) engine_->RemoveSystem(services_->audioOutput.get());
+  services_->microphone.reset();
+  engine_.reset();
+  ScenarioManager::OverrideScenario(nullptr);
+}
+
+bool Session::Start() {
+  if (options_.fps <= 0) {
+    PrintProblem("--fps must be a positive number of frames per second, found " + std::to_string(options_.fps));
+    return false;
+  }
+  platform::speech::SpeechBackend backend;
+  if (!platform::speech::SpeechService::ParseBackend(options_.speechBackend, backend)) {
+    PrintProblem("--speech must be 'local' or 'watson', found '" + options_.speechBackend + "'");
+    return false;
+  }
+  platform::speech::SpeechService::SetBackend(backend);
+  if (options_.seed) platform::Random::Seed(*options_.seed);
+  if (!options_.dataDir.empty()) platform::Paths::SetDataFolder(options_.dataDir);
+  platform::Analytics::SetSinkPath(platform::Paths::DataFolder() + "/analytics.jsonl");
+  if (!OpenContent() || !ChooseScenario()) return false;
+  SetUpDevices();
+  if (!engine_->LoadSceneNow(0)) {
+    PrintProblem("The start scene '" + content_->SceneName(0) + "' of " + content_->Folder() + " did not load");
+    return false;
+  }
+  started_ = true;
+  return true;
+}
+
+bool Session::OpenContent() {
+  const std::string folder = options_.contentDir.empty() ? platform::Paths::DefaultContentFolder() : options_.contentDir;
+  platform::Paths::SetContentFolder(folder);
+  platform::ContentErrors errors;
+  content_ = platform::Content::Open(platform::Paths::ContentFolder(), errors);
+  if (content_) {
+    auto more = content_->ValidateAll();
+    errors.insert(errors.end(), more.begin(), more.end());
+  }
+  if (content_ && content_->SceneCount() == 0)
+    errors.push_back({"project.json", "/scenes", "at least one scene (the start scene), found none"});
+  for (const auto& error : errors) PrintProblem(error.ToString());
+  if (!content_ || !errors.empty()) {
+    PrintProblem("The content in " + folder + " does not load; the run does not start");
+    return false;
+  }
+  engine_->SetSceneSource(content_.get());
+  engine_->SetFixedTickRate(content_->GetProject().fixedTickRate);
+  return true;
+}
+
+bool Session::ChooseScenario() {
+  std::string path = content_->GetProject().defaultScenario;
+  if (!options_.scenarioName.empty()) {
+    if (!IsPlainName(options_.scenarioName)) {
+      PrintProblem("--scenario takes a scenario name (letters, digits, '-' and '_'), found '" + options_.scenarioName + "'");
+      return false;
+    }
+    path = "scenarios/" + options_.scenarioName + ".json";
+  }
+  // Without a name or a project default, the start scene's own choice stands.
+  if (path.empty()) return true;
+  platform::ContentErrors errors;
+  auto scenario = std::static_pointer_cast<velmora::Scenario>(
+      content_->LoadAsset(typeid(velmora::Scenario), path, errors, "project.json"));
+  for (const auto& error : errors) PrintProblem(error.ToString());
+  if (!scenario) {
+    PrintProblem("No scenario '" + path + "' in " + content_->Folder());
+    return false;
+  }
+  ScenarioManager::OverrideScenario(std::move(scenario));
+  return true;
+}
+
+void Session::SetUpDevices() {
+  if (!options_.headless) return;
+  services_->audioOutput = std::make_unique<platform::AudioHeadlessOutput>();
+  engine_->AddSystem(services_->audioOutput.get());
+  services_->microphone = std::make_unique<platform::Microphone>();
+  platform::AudioClipPtr clip;
+  if (!options_.micFile.empty()) {
+    std::string error;
+    clip = std::static_pointer_cast<platform::AudioClip>(platform::AudioClipLoader::Load(options_.micFile, error));
+    if (!clip) PrintProblem(error + "; the microphone hears silence");
+  }
+  microphone_ = &services_->microphone->AddDevice<platform::MicrophoneFileDevice>("Headless microphone", clip);
+}
+
+bool Session::Step() {
+  if (!started_ || reason_ != EndReason::Running) return false;
+  BeforeFrame.Invoke();
+  engine_->Step();
+  FollowSteps();
+  CheckEnd();
+  return reason_ == EndReason::Running;
+}
+
+EndReason Session::Run(Frontend& frontend) {
+  while (started_ && reason_ == EndReason::Running) {
+    if (!frontend.BeginFrame()) {
+      reason_ = EndReason::FrontendClosed;
+      break;
+    }
+    Step();
+    frontend.EndFrame(GameSeconds());
+  }
+  return reason_;
+}
+
+double Session::GameSeconds() const { return engine_->TimeState().gameTime; }
+
+platform::Node* Session::CurrentStep() const { return services_->step.Get(); }
+
+void Session::FollowSteps() {
+  Services& s = *services_;
+  if (!s.manager) {
+    // The manager may come with the scene or be made by the scenario manager, and a restart
+    // brings a new one.
+    SequenceManager* found = engine_->FindFirst<SequenceManager>();
+    if (!found) return;
+    s.manager = found;
+    s.endedListener = found->SequenceEndedEvent.Add([this] {
+      if (!currentName_.empty()) StepEnded.Invoke(currentName_, GameSeconds());
+    });
+  }
+  platform::Node* now = s.manager->currentSequence();
+  if (now == s.step.Get()) return;
+  s.step = now;
+  currentName_ = now ? StepNameOf(*now) : std::string();
+  if (now) StepStarted.Invoke(currentName_, GameSeconds());
+}
+
+void Session::CheckEnd() {
+  if (engine_->QuitRequested()) {
+    reason_ = EndReason::Quit;
+    return;
+  }
+  if (SequenceManager* manager = services_->manager.Get()) {
+    const bool pastLast = manager->index >= int(manager->sequences.size());
+    if (pastLast && !manager->currentSequence() && manager->RoutineCount() == 0 && !engine_->HasPendingSceneWork()) {
+      reason_ = EndReason::ScenarioOver;
+      return;
+    }
+  }
+  if (options_.maxGameSeconds > 0 && GameSeconds() >= options_.maxGameSeconds) reason_ = EndReason::TimeLimit;
+}
+
+}  // namespace quillfern::session
