@@ -167,9 +167,11 @@ TEST(IamAuthenticatorTest, FailedExchangeLogsStatusAndHostWithoutTheKeyThenRetri
   const Case cases[] = {
       {400, R"({"errorMessage": "Provided API key could not be found."})", "HTTP 400"},
       {500, "", "HTTP 500"},
-      {200, "{}", "without access_token"},
-      {200, "not json", "without access_token"},
-      {200, R"({"access_token": "t", "expires_in": 0})", "without access_token"},
+      {200, "{}", "HTTP 200 reply has no access_token"},
+      {200, R"({"access_token": ""})", "HTTP 200 reply has no access_token"},
+      {200, "not json", "HTTP 200 reply is not a JSON object"},
+      {200, R"({"access_token": "t", "expires_in": 0})", "HTTP 200 reply has no positive expires_in or expiration"},
+      {200, R"({"access_token": "t", "expiration": 1000})", "HTTP 200 reply has no positive expires_in or expiration"},
   };
   const std::string key = "the-secret-api-key";
   for (const Case& c : cases) {

@@ -103,10 +103,12 @@ struct IamAuthenticator::Impl {
     if (reply.result != CURLE_OK) return Failed(curl_easy_strerror(reply.result));
     if (reply.status != 200) return Failed("HTTP " + std::to_string(reply.status));
     const nlohmann::json parsed = nlohmann::json::parse(reply.body, nullptr, false);
-    const bool hasToken = parsed.is_object() && parsed.contains("access_token") && parsed["access_token"].is_string() &&
+    if (!parsed.is_object()) return Failed("HTTP 200 reply is not a JSON object");
+    const bool hasToken = parsed.contains("access_token") && parsed["access_token"].is_string() &&
                           !parsed["access_token"].get<std::string>().empty();
-    const std::optional<Seconds> lifetime = hasToken ? Lifetime(parsed) : std::nullopt;
-    if (!lifetime) return Failed("HTTP 200 without access_token and a positive expires_in or expiration");
+    if (!hasToken) return Failed("HTTP 200 reply has no access_token");
+    const std::optional<Seconds> lifetime = Lifetime(parsed);
+    if (!lifetime) return Failed("HTTP 200 reply has no positive expires_in or expiration");
     {
       std::lock_guard lock(mutex);
       token = parsed["access_token"].get<std::string>();

@@ -322,8 +322,13 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
     ArmKeepAlive();
   }
 
+  // Stop() marks the connection as draining before this runs; a socket that has already ended
+  // (a service error, a lost connection) has nothing left to drain.
   void BeginStop() {
-    if (finished_) return;
+    if (finished_) {
+      draining = false;
+      return;
+    }
     if (!startQueued_) return BeginClose();
     stopQueued_ = true;
     keepAliveTimer_.cancel();
