@@ -23,20 +23,33 @@ struct ButtonReferences {
 
 class PlatformSpecificUI : public core::Singleton<PlatformSpecificUI> {
  public:
+  /// The copy shown, decided at creation.
   UiMode uiMode = UiMode::VR;
+  /// Pairs of matching controls of the two copies.
   std::vector<ButtonReferences> buttonReferences;
 
+  /// The world-space copy of the interface (authored).
   platform::Ref<platform::Node> VRUI;
+  /// The screen copy of the interface (authored).
   platform::Ref<platform::Node> NonVRUI;
+  /// Distance in metres of the screen panel's plane from the camera.
   float canvasDepth = 0.035f;
+  /// Authored: the screen panel's scaler matches width and height equally (canvasMatchValue 0.5).
   bool canvasMatchWidth = false;
+  /// Authored: the interface exists in both copies and follows the current view mode.
   bool cardboardShared = false;
+  /// Authored: leave the screen panel's scaler as authored.
   bool keepCanvasScalePresets = false;
+  /// The screen panel scaler's width-or-height match (0 = width, 1 = height).
   float canvasMatchValue = 0.0f;
 
  protected:
   /// Chooses the copy to show for the loaded stereo device.
   void OnCreate() override;
+
+ private:
+  /// Puts the screen copy's panel in front of the main camera and sets its scaler's match.
+  void ConfigureScreenPanel();
 };
 
 }  // namespace quillfern::velmora
