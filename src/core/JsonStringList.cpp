@@ -10,7 +10,9 @@ namespace {
 
 platform::Routine LoadFromJson(platform::Ref<JsonStringList> list, std::string jsonPath) {
   co_await platform::NextFrame();
-  co_await util::TextUtils::LoadText(jsonPath, [list, jsonPath](std::optional<std::string> text) {
+  // Named, not a temporary inside the co_await: GCC 12 destroys the captures of such a temporary
+  // lambda twice.
+  auto onText = [list, jsonPath](std::optional<std::string> text) {
     std::vector<std::string> parsed;
     std::string error = "nothing was loaded";
     if (!text || !JsonStringList::Parse(*text, parsed, error)) {
@@ -23,7 +25,8 @@ platform::Routine LoadFromJson(platform::Ref<JsonStringList> list, std::string j
     target.clear();
     target.insert(target.end(), parsed.begin(), parsed.end());
     target.onLoaded.Invoke();
-  });
+  };
+  co_await util::TextUtils::LoadText(jsonPath, std::move(onText));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ constexpr int kNoMatch = INT_MAX;
 
 bool IsSeparator(char c) { return c == '.' || c == '?' || c == '!' || c == ' ' || c == ';' || c == ':' || c == ','; }
 
-// The HTTP client of the original platform turned bare paths into URLs on the loopback host; the
-// prefix is turned back into a file URL so such locations keep working.
+// Bare paths written as URLs on the loopback host (no port) are local files: the prefix is
+// turned back into a file URL.
 std::string FileUrlForLoopback(std::string url) {
   const std::string prefix = "http://localhost/";
   size_t pos = 0;

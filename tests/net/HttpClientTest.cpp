@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "net/LoopbackHttpServer.h"
+#include "support/LoopbackHttpServer.h"
 #include "platform/core/MainThreadQueue.h"
 
 namespace platform {

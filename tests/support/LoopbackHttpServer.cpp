@@ -1,4 +1,4 @@
-#include "net/LoopbackHttpServer.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
