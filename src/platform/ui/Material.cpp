@@ -4,7 +4,9 @@
 
 namespace platform {
 
-VELMORA_REGISTER_ROOT(Material) { type.Field("shader", &Material::shader).Field("color", &Material::color); }
+VELMORA_REGISTER_ROOT(Material) {
+  type.Field("shader", &Material::shader).Field("color", &Material::color).Field("texture", &Material::texture);
+}
 
 float Material::GetFloat(const std::string& name, float fallback) const {
   auto it = floats_.find(name);

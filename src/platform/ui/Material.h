@@ -1,6 +1,6 @@
 #pragma once
-// A material: a shader name, a colour and named float properties that the shader reads (the gaze
-// ring's "_Angle"). Shared between the renderers that use it. The drawing reads all three.
+// A material: a shader name, a colour, an optional texture and named float properties that the
+// shader reads (the gaze ring's "_Angle"). Shared between the renderers that use it. The drawing reads all four.
 #include <map>
 #include <string>
 
@@ -14,6 +14,8 @@ class Material : public Asset {
   /// Name of the shader that draws it.
   std::string shader;
   Color color = Color::White();
+  /// Content path of a PNG texture multiplied with the colour; empty for none.
+  std::string texture;
 
   /// Sets the float property `name`.
   void SetFloat(const std::string& name, float value) { floats_[name] = value; }

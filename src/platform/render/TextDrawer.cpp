@@ -1,0 +1,78 @@
+#include "platform/render/TextDrawer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/log/Log.h"
+#include "platform/ui/TextLabel.h"
+
+namespace platform::render {
+namespace {
+
+// Where the layout puts the baseline inside a run's box, as a fraction of the font size.
+constexpr float kBaselineRaise = 0.2f;
+
+unsigned UploadCoverage(const FontAtlas& atlas) {
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.Width(), atlas.Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+               atlas.Bitmap().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return id;
+}
+
+Vec3 ToWorld(const Mat4& model, float x, float y) { return Vec3(model * Vec4(x, y, 0.0f, 1.0f)); }
+
+}  // namespace
+
+TextDrawer::Face TextDrawer::LoadFace(const std::string& path) {
+  Face face;
+  std::string error;
+  face.atlas = FontAtlas::Load(path, error);
+  if (!face.atlas) {
+    Log::Error("Font not loaded (" + error + "); text in this face is drawn without it");
+    return face;
+  }
+  face.texture = UploadCoverage(*face.atlas);
+  return face;
+}
+
+TextDrawer::TextDrawer(const std::string& regularPath, const std::string& boldPath)
+    : regular_(LoadFace(regularPath)), bold_(LoadFace(boldPath)) {}
+
+TextDrawer::~TextDrawer() {
+  for (Face* face : {&regular_, &bold_})
+    if (face->texture) glDeleteTextures(1, &face->texture);
+}
+
+void TextDrawer::Draw(const TextLabel& label, const Mat4& model, QuadBatch& batch) const {
+  if (!HasFont() || label.text.empty()) return;
+  const TextLayout layout = label.Layout();
+  for (const TextLine& line : layout.Lines())
+    for (const TextRun& run : line.runs) {
+      const Face& face = FaceFor(run.style.bold);
+      const float size = run.style.fontSize;
+      const float scale = size / FontAtlas::kBakeSize;
+      const float realWidth = face.atlas->MeasureEms(run.text) * size;
+      const float squeeze = realWidth > run.box.width && realWidth > 0.0f ? run.box.width / realWidth : 1.0f;
+      const float baseline = run.box.y + kBaselineRaise * size;
+      float pen = run.box.x;
+      for (char32_t c : DecodeUtf8(run.text)) {
+        const Glyph& g = face.atlas->Find(c);
+        const float x0 = pen + g.left * scale * squeeze, x1 = pen + g.right * scale * squeeze;
+        const float y0 = baseline + g.bottom * scale, y1 = baseline + g.top * scale;
+        if (x1 > x0 && y1 > y0)
+          batch.Add({ToWorld(model, x0, y0), ToWorld(model, x0, y1), ToWorld(model, x1, y1), ToWorld(model, x1, y0)},
+                    {g.s0, g.t1}, {g.s1, g.t0}, run.style.color, face.texture, TextureMode::Coverage);
+        pen += g.advance * scale * squeeze;
+      }
+    }
+}
+
+}  // namespace platform::render

@@ -1,0 +1,342 @@
+// The window under a private X server with Mesa: what the screenshots of a small start-like scene
+// show in the magic window and in the Cardboard stereo pair, and how bad input is survived.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "platform/camera/Camera.h"
+#include "platform/fade/ScreenFade.h"
+#include "platform/log/Log.h"
+#include <SDL.h>
+
+#include "platform/render/DesktopWindow.h"
+#include "platform/render/PngImage.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Node.h"
+#include "platform/time/Time.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/MeshRenderer.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/xr/StereoDevice.h"
+#include "render/XvfbServer.h"
+#include "support/TempFolder.h"
+
+using namespace platform;
+using namespace platform::render;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+const Color kPanel{0.10f, 0.45f, 0.30f, 1.0f};
+const Color kClear{0.05f, 0.05f, 0.20f, 1.0f};
+
+bool Near(const std::uint8_t* px, const Color& c, int tolerance = 3) {
+  auto close = [&](int v, float f) { return std::abs(v - int(std::lround(f * 255.0f))) <= tolerance; };
+  return close(px[0], c.r) && close(px[1], c.g) && close(px[2], c.b);
+}
+
+bool Whitish(const std::uint8_t* px) { return px[0] > 200 && px[1] > 200 && px[2] > 200; }
+
+// First and last x of the run of panel-coloured pixels on row `y` within [from, to).
+std::pair<int, int> PanelSpan(const PngImage& image, int y, int from, int to) {
+  int first = -1, last = -1;
+  for (int x = from; x < to; ++x)
+    if (Near(image.At(x, y), kPanel)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return {first, last};
+}
+
+struct WindowDrawing : ::testing::Test {
+  static void SetUpTestSuite() { render_testing::SharedXvfb(); }
+  void SetUp() override {
+    if (!render_testing::SharedXvfb().Running()) GTEST_SKIP() << render_testing::SharedXvfb().Problem();
+  }
+
+  testing_support::TempFolder folder;
+  Engine engine;
+  Scene& scene = engine.CreateScene("Window test");
+  std::unique_ptr<DesktopWindow> window;
+
+  void Open(const RendererOptions& renderer = {}) {
+    WindowOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.vsync = false;
+    window = DesktopWindow::Open(engine, options, renderer);
+    ASSERT_NE(window, nullptr);
+  }
+
+  Camera& AddMainCamera() {
+    Node& node = scene.CreateRoot("Main Camera");
+    node.SetTag("MainCamera");
+    auto& camera = node.AddComponent<Camera>();
+    camera.clearColor = kClear;
+    return camera;
+  }
+
+  // A world-space panel 1 m × 0.6 m, 2 m ahead, with a white title in its middle.
+  Node& AddPanel(const std::string& title = "Hello <b>Marla</b>") {
+    Node& root = scene.CreateRoot("Panel");
+    root.SetLocalPosition({0, 0, 2});
+    root.SetLocalScale(Vec3(0.001f));
+    root.AddComponent<Canvas>();
+    auto& rect = root.AddComponent<RectTransform>();
+    rect.sizeDelta = {1000, 600};
+    root.AddComponent<Image>().color = kPanel;
+    Node& text = root.CreateChild("Title");
+    auto& textRect = text.AddComponent<RectTransform>();
+    textRect.anchorMin = {0, 0};
+    textRect.anchorMax = {1, 1};
+    textRect.sizeDelta = {-100, -100};
+    auto& label = text.AddComponent<Text>();
+    label.text = title;
+    label.fontSize = 80;
+    label.alignment = TextAlignment::Center;
+    return root;
+  }
+
+  PngImage Shoot(const std::string& name) {
+    const std::string path = folder.Path() + "/" + name + ".png";
+    window->ScreenshotAt(0.0, path);
+    engine.Step();
+    PngImage image;
+    std::string error;
+    EXPECT_TRUE(PngImage::Load(path, image, error)) << error;
+    return image;
+  }
+
+  int CountWhitish(const PngImage& image, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) count += Whitish(image.At(x, y));
+    return count;
+  }
+};
+
+TEST_F(WindowDrawing, MagicWindowShowsThePanelAndItsTextInOneView) {
+  AddMainCamera();
+  AddPanel();
+  Open();
+  engine.Step();
+  PngImage image = Shoot("magic");
+  ASSERT_EQ(image.width, kWidth);
+  EXPECT_EQ(window->LastViewCount(), 1);
+  // 1 m at 2 m with a 60° vertical view on 720 rows is about 312 pixels wide, centred.
+  auto [left, right] = PanelSpan(image, kHeight / 2 - 70, 0, kWidth);
+  EXPECT_NEAR(left, kWidth / 2 - 156, 4);
+  EXPECT_NEAR(right, kWidth / 2 + 156, 4);
+  EXPECT_TRUE(Near(image.At(10, 10), kClear));
+  // The title's glyphs: white pixels in the panel's middle band, none outside the panel.
+  EXPECT_GT(CountWhitish(image, left, kHeight / 2 - 30, right, kHeight / 2 + 30), 300);
+  EXPECT_EQ(CountWhitish(image, 0, 0, left - 2, kHeight), 0);
+}
+
+TEST_F(WindowDrawing, CardboardStereoShowsTwoViewsSideBySideWithEyeDisparity) {
+  AddMainCamera();
+  AddPanel();
+  StereoDevice device(engine);
+  Open();
+  device.LoadDeviceByName(StereoDevice::kCardboard);
+  engine.Step();
+  device.SetStereoEnabled(true);
+  PngImage image = Shoot("stereo");
+  EXPECT_EQ(window->LastViewCount(), 2);
+  const int row = kHeight / 2 - 70;
+  auto [leftEyeFrom, leftEyeTo] = PanelSpan(image, row, 0, kWidth / 2);
+  auto [rightEyeFrom, rightEyeTo] = PanelSpan(image, row, kWidth / 2, kWidth);
+  ASSERT_GE(leftEyeFrom, 0);
+  ASSERT_GE(rightEyeFrom, 0);
+  // The middle of the picture is the clear colour between the two views.
+  EXPECT_TRUE(Near(image.At(kWidth / 2, row), kClear));
+  EXPECT_NEAR(leftEyeTo - leftEyeFrom, 312, 6);
+  EXPECT_NEAR(rightEyeTo - rightEyeFrom, 312, 6);
+  // Eyes 64 mm apart see a point 2 m ahead about 20 pixels apart: the left eye sees it further right.
+  const int disparity = (leftEyeFrom - 0) - (rightEyeFrom - kWidth / 2);
+  EXPECT_NEAR(disparity, 20, 3);
+  EXPECT_GT(CountWhitish(image, leftEyeFrom, kHeight / 2 - 30, leftEyeTo, kHeight / 2 + 30), 150);
+  EXPECT_GT(CountWhitish(image, rightEyeFrom, kHeight / 2 - 30, rightEyeTo, kHeight / 2 + 30), 150);
+
+  device.LoadDeviceByName("");
+  engine.Step();
+  Shoot("back-to-one");
+  EXPECT_EQ(window->LastViewCount(), 1);
+}
+
+TEST_F(WindowDrawing, ScreenFadeCoversTheCameraViewButNotTheOverlayPanel) {
+  Camera& camera = AddMainCamera();
+  AddPanel();
+  Node& fadeNode = camera.GetNode().CreateChild("Fade");
+  auto& fade = fadeNode.AddComponent<ScreenFade>();
+  fade.fadeColor = {1.0f, 0.0f, 0.0f, 1.0f};
+  fade.currentAlpha = 0.5f;
+  Node& overlay = scene.CreateRoot("Overlay");
+  overlay.AddComponent<Canvas>().renderMode = RenderMode::ScreenSpaceOverlay;
+  overlay.AddComponent<RectTransform>();
+  Node& corner = overlay.CreateChild("Corner");
+  auto& cornerRect = corner.AddComponent<RectTransform>();
+  cornerRect.anchorMin = cornerRect.anchorMax = {0, 1};
+  cornerRect.pivot = {0, 1};
+  cornerRect.sizeDelta = {100, 50};
+  corner.AddComponent<Image>().color = {0, 0, 1, 1};
+  Open();
+  engine.Step();
+  PngImage image = Shoot("fade");
+  // Half red over the clear colour; the overlay's corner (top-left 100 × 50 pixels) stays blue.
+  const Color blended{0.5f + kClear.r * 0.5f, kClear.g * 0.5f, kClear.b * 0.5f, 1};
+  EXPECT_TRUE(Near(image.At(kWidth - 10, kHeight - 10), blended, 4));
+  EXPECT_TRUE(Near(image.At(10, 10), {0, 0, 1, 1}));
+  EXPECT_TRUE(Near(image.At(98, 48), {0, 0, 1, 1}));
+  EXPECT_FALSE(Near(image.At(103, 53), {0, 0, 1, 1}));
+}
+
+TEST_F(WindowDrawing, MeshesFollowTheCullingMaskAndTheRingDrawsItsAngle) {
+  Camera& camera = AddMainCamera();
+  auto solid = std::make_shared<Material>();
+  solid->shader = "Unlit/Color";
+  solid->color = {1, 0, 0, 1};
+  Node& box = scene.CreateRoot("Box");
+  box.SetLocalPosition({-0.6f, 0, 3});
+  auto& boxRenderer = box.AddComponent<MeshRenderer>();
+  boxRenderer.mesh = "box";
+  boxRenderer.sharedMaterial = solid;
+  Node& hidden = scene.CreateRoot("Hidden sphere");
+  hidden.SetLayer(5);
+  hidden.SetLocalPosition({0.6f, 0, 3});
+  auto& hiddenRenderer = hidden.AddComponent<MeshRenderer>();
+  hiddenRenderer.mesh = "sphere";
+  hiddenRenderer.sharedMaterial = solid;
+  camera.cullingMask = ~(1u << 5);
+  // A ring 1 m across straight ahead, filled half way: the right half (clockwise from the top).
+  auto ringMaterial = std::make_shared<Material>();
+  ringMaterial->shader = "Ring";
+  ringMaterial->color = {0, 1, 0, 1};
+  ringMaterial->SetFloat("_Angle", 180.0f);
+  Node& ring = scene.CreateRoot("Ring");
+  ring.SetLocalPosition({0, 0.9f, 4});
+  auto& ringRenderer = ring.AddComponent<MeshRenderer>();
+  ringRenderer.mesh = "quad";
+  ringRenderer.sharedMaterial = ringMaterial;
+  Open();
+  engine.Step();
+  PngImage image = Shoot("meshes");
+  const int pxPerMetreAt3 = int(360 / (3 * std::tan(glm::radians(30.0f))));
+  const int pxPerMetreAt4 = int(360 / (4 * std::tan(glm::radians(30.0f))));
+  EXPECT_TRUE(Near(image.At(kWidth / 2 - int(0.6f * pxPerMetreAt3), kHeight / 2), {1, 0, 0, 1}));
+  EXPECT_TRUE(Near(image.At(kWidth / 2 + int(0.6f * pxPerMetreAt3), kHeight / 2), kClear));
+  const int ringY = kHeight / 2 - int(0.9f * pxPerMetreAt4);
+  const int ringR = int(0.43f * pxPerMetreAt4);
+  EXPECT_TRUE(Near(image.At(kWidth / 2 + ringR, ringY), {0, 1, 0, 1}));
+  EXPECT_TRUE(Near(image.At(kWidth / 2 - ringR, ringY), kClear));
+  EXPECT_TRUE(Near(image.At(kWidth / 2, ringY), kClear));  // the hole
+
+  camera.cullingMask = 0xFFFFFFFFu;
+  ringMaterial->SetFloat("_Angle", 360.0f);
+  image = Shoot("meshes-all");
+  EXPECT_TRUE(Near(image.At(kWidth / 2 + int(0.6f * pxPerMetreAt3), kHeight / 2), {1, 0, 0, 1}));
+  EXPECT_TRUE(Near(image.At(kWidth / 2 - ringR, ringY), {0, 1, 0, 1}));
+}
+
+TEST_F(WindowDrawing, ImageSpriteIsDrawnUprightAndAMissingOneIsReportedOnce) {
+  AddMainCamera();
+  PngImage sprite{2, 2, {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255}};  // red over blue
+  std::string error;
+  ASSERT_TRUE(sprite.Save(folder.Path() + "/halves.png", error)) << error;
+  Node& panel = AddPanel("");
+  panel.GetComponent<Image>()->color = Color::White();
+  panel.GetComponent<Image>()->sprite = folder.Path() + "/halves.png";
+  Node& other = AddPanel("");
+  other.SetLocalPosition({0, 0, 1.5f});
+  other.SetLocalScale(Vec3(0.0002f));
+  other.GetComponent<Image>()->sprite = folder.Path() + "/no-such-sprite.png";
+  LogCapture log;
+  Open();
+  engine.Step();
+  PngImage image = Shoot("sprite");
+  engine.Step();
+  EXPECT_TRUE(Near(image.At(kWidth / 2, kHeight / 2 - 80), {1, 0, 0, 1}, 12));
+  EXPECT_TRUE(Near(image.At(kWidth / 2, kHeight / 2 + 80), {0, 0, 1, 1}, 12));
+  EXPECT_TRUE(Near(image.At(kWidth / 2, kHeight / 2), kPanel));  // the missing sprite: its colour only
+  int errors = 0;
+  for (auto& line : log.Lines())
+    if (line.level == LogLevel::Error && line.text.find("no-such-sprite.png") != std::string::npos) ++errors;
+  EXPECT_EQ(errors, 1);
+}
+
+TEST_F(WindowDrawing, MissingFontIsReportedOnceAndThePanelIsDrawnWithoutText) {
+  AddMainCamera();
+  AddPanel();
+  LogCapture log;
+  RendererOptions options;
+  options.fontPath = folder.Path() + "/NoSuchFont.ttf";
+  options.boldFontPath = options.fontPath;
+  Open(options);
+  engine.Step();
+  PngImage image = Shoot("no-font");
+  EXPECT_TRUE(Near(image.At(kWidth / 2, kHeight / 2), kPanel));
+  EXPECT_EQ(CountWhitish(image, 0, 0, kWidth, kHeight), 0);
+  EXPECT_TRUE(log.ContainsFragment("NoSuchFont.ttf"));
+}
+
+TEST_F(WindowDrawing, ScreenshotIsTakenInTheFirstFrameAtOrAfterItsTime) {
+  AddMainCamera();
+  Open();
+  const std::string path = folder.Path() + "/later.png";
+  window->ScreenshotAt(0.1, path);
+  while (platform::Time::GameTimeExact() < 0.1 - 1e-9) {
+    EXPECT_FALSE(std::filesystem::exists(path)) << "at " << platform::Time::GameTimeExact();
+    engine.Step();
+  }
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(window->PendingScreenshots(), 0u);
+}
+
+TEST_F(WindowDrawing, ClosingTheWindowAsksTheEngineToQuit) {
+  AddMainCamera();
+  Open();
+  engine.Step();
+  EXPECT_FALSE(engine.QuitRequested());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  engine.Step();
+  EXPECT_TRUE(window->Closed());
+  EXPECT_TRUE(engine.QuitRequested());
+}
+
+TEST_F(WindowDrawing, ContextThatCannotBeMadeFailsWithAClearError) {
+  LogCapture log;
+  WindowOptions options;
+  options.glMajor = 9;
+  options.glMinor = 0;
+  EXPECT_EQ(DesktopWindow::Open(engine, options), nullptr);
+  EXPECT_TRUE(log.ContainsFragment("OpenGL 9.0"));
+}
+
+// Sets an environment variable for one scope.
+struct ScopedEnv {
+  ScopedEnv(const char* name, const char* value) : name(name) {
+    if (const char* old = std::getenv(name)) previous = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() { previous ? setenv(name, previous->c_str(), 1) : unsetenv(name); }
+  const char* name;
+  std::optional<std::string> previous;
+};
+
+TEST(WindowWithoutDisplay, FailsWithAClearError) {
+  ScopedEnv display("DISPLAY", ":4093");
+  ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  Engine engine;
+  LogCapture log;
+  EXPECT_EQ(DesktopWindow::Open(engine, WindowOptions{}), nullptr);
+  EXPECT_TRUE(log.ContainsFragment("No window: the display cannot be opened"));
+}
+
+}  // namespace
