@@ -1,0 +1,1 @@
+target_link_libraries(velmora_autopilot PRIVATE nlohmann_json::nlohmann_json)

@@ -1,0 +1,49 @@
+#pragma once
+// The simulated trainee's head: turns the main camera toward a node at a person's pace and keeps
+// it there while the node moves, so that the gaze pointer's ray from the view centre meets it.
+// It acts once per frame after the frame ticks (the rig and the hand-held camera have placed
+// their nodes by then) and before the late frame ticks in which the gaze pointer casts its ray.
+#include "platform/core/Ref.h"
+#include "platform/math/Math.h"
+#include "platform/routine/Routine.h"
+
+namespace platform {
+class Node;
+}
+
+namespace quillfern::autopilot {
+
+class Head {
+ public:
+  /// Fastest turn, in degrees per second of game time.
+  static constexpr float kTurnDegreesPerSecond = 240.0f;
+  /// Closer than this, in degrees, the head counts as on target.
+  static constexpr float kOnTargetDegrees = 0.5f;
+
+  Head() = default;
+  ~Head();
+  Head(const Head&) = delete;
+  Head& operator=(const Head&) = delete;
+
+  /// Turns toward `node` from the next frame on, until told otherwise (nullptr: stay as is).
+  void LookAt(platform::Node* node);
+  /// True when the main camera points at the node being looked at (within kOnTargetDegrees).
+  bool OnTarget() const { return onTarget_; }
+  /// The point the head aims at on `node`: the centre of its collider, else of its panel
+  /// rectangle, else its position.
+  static platform::Vec3 AimPoint(const platform::Node& node);
+  /// Keeps the per-frame turning running (it belongs to no scene, so scene changes do not stop
+  /// it; this restarts it if a runner-wide stop did). Call once per frame.
+  void KeepRunning();
+  /// One turning step of `deltaSeconds` (the per-frame routine calls this).
+  void Turn(float deltaSeconds);
+
+ private:
+  platform::Routine Follow();
+
+  platform::Ref<platform::Node> target_;
+  platform::RoutineHandle routine_;
+  bool onTarget_ = false;
+};
+
+}  // namespace quillfern::autopilot
