@@ -71,6 +71,15 @@ void FlowFixture::WriteStep(const std::string& file, const std::string& name, co
                                                   fieldsJson + "}}]}}");
 }
 
+void FlowFixture::WriteTemplate(const std::string& file, const std::string& rootJson) {
+  folder.Write("templates/" + file + ".json", R"({"root": )" + rootJson + "}");
+}
+
+void FlowFixture::WriteProject(const std::string& extraScenes) {
+  folder.Write("project.json", R"({"scenes": [{"name": "Start", "file": "scenes/start.json"}, )" + extraScenes +
+                                   R"(], "fixedTickRate": 50})");
+}
+
 void FlowFixture::WriteWav(const std::string& relative, double seconds) {
   const int rate = 22050;
   const auto frames = std::uint32_t(seconds * rate);

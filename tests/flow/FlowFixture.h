@@ -74,6 +74,10 @@ struct FlowFixture : ::testing::Test {
   /// Writes templates/<file>.json: a root node `name` with a ProbeSequence of `fieldsJson` (an
   /// object's inner text, may be empty).
   void WriteStep(const std::string& file, const std::string& name, const std::string& fieldsJson = "");
+  /// Writes templates/<file>.json holding `rootJson` (a node object) as its root.
+  void WriteTemplate(const std::string& file, const std::string& rootJson);
+  /// Writes project.json with the start scene followed by `extraScenes` (entries of the list).
+  void WriteProject(const std::string& extraScenes);
   /// Writes a mono 16-bit WAV of `seconds` of a quiet tone at 22050 Hz to `relative`.
   void WriteWav(const std::string& relative, double seconds);
   /// Writes scenarios/test.json with these step files (names given to WriteStep) and extra fields.

@@ -18,8 +18,10 @@ using quillfern::velmora::SequenceManager;
 using quillfern::velmora::UiMode;
 
 struct SceneFixture : ::testing::Test {
+  testing_support::TempFolder data;
   platform::Engine engine;
   platform::Scene& scene = engine.CreateScene("Test");
+  SceneFixture() { platform::Analytics::SetSinkPath(data.Path() + "/analytics.jsonl"); }
 };
 
 struct RigCase {
