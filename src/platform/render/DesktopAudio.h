@@ -1,0 +1,40 @@
+#pragma once
+// Sound and microphone of a desktop run, joined to an engine: the SDL2 output and the default
+// SDL2 capture device when the machine has them; otherwise it says so once in the log and uses
+// the headless output's clock and a silent microphone, so the run goes on unchanged.
+#include <memory>
+
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/Microphone.h"
+#include "platform/scene/Engine.h"
+
+namespace platform::render {
+
+class DesktopAudio {
+ public:
+  /// Name under which the real microphone is listed (the default device of the run).
+  static constexpr const char* kMicrophoneName = "Desktop microphone";
+
+  /// Sets up the output and the microphone service on `engine` (which must outlive this object).
+  explicit DesktopAudio(Engine& engine);
+  ~DesktopAudio();
+  DesktopAudio(const DesktopAudio&) = delete;
+  DesktopAudio& operator=(const DesktopAudio&) = delete;
+
+  /// True when a sound device plays the mix; false on the silent fallback.
+  bool HasSoundDevice() const { return soundDevice_; }
+  /// True when the microphone service records a real input device.
+  bool HasMicrophoneDevice() const { return microphoneDevice_; }
+  AudioOutput& Output() { return *output_; }
+  Microphone& GetMicrophone() { return *microphone_; }
+
+ private:
+  Engine& engine_;
+  bool audioInit_ = false;
+  bool soundDevice_ = false;
+  bool microphoneDevice_ = false;
+  std::unique_ptr<AudioOutput> output_;
+  std::unique_ptr<Microphone> microphone_;
+};
+
+}  // namespace platform::render
