@@ -78,6 +78,11 @@ TEST(RunCommand, SpineTestRunsEveryStepWithTheSecondBetweenSteps) {
   EXPECT_EQ(events, expected);
 }
 
+TEST(RunCommand, ShippedContentValidates) {
+  const Output out = RunVelmora("validate --content " VELMORA_SOURCE_DIR "/content");
+  EXPECT_EQ(out.status, 0) << out.text;
+}
+
 struct RefusedCase {
   const char* name;
   const char* arguments;

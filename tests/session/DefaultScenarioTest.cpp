@@ -1,0 +1,111 @@
+// The shipped default scenario played from its first step to its last by a small driver that
+// presses the steps' buttons and says the voice check's phrase through the recogniser's event.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "flow/BriefSequence.h"
+#include "flow/Sequence.h"
+#include "platform/scene/Engine.h"
+#include "session/Session.h"
+#include "support/TempFolder.h"
+#include "voice/SpeechRecognitionManager.h"
+#include "vr/VRButton.h"
+
+namespace {
+
+using quillfern::session::EndReason;
+using quillfern::session::HeadlessFrontend;
+using quillfern::session::Session;
+
+// Presses what the current step waits for, once its intro is over.
+class Driver {
+ public:
+  explicit Driver(Session& session) : session_(session) {}
+
+  void BeforeFrame() {
+    platform::Node* step = session_.CurrentStep();
+    auto* sequence = step ? step->GetComponent<quillfern::velmora::Sequence>() : nullptr;
+    if (!sequence || !sequence->IsStarted()) return;
+    const std::string& name = session_.CurrentStepName();
+    if (name == "start") Press(*step, "Main Panel/Start");
+    else if (name == "view_mode") Press(*step, "Hand-held");
+    else if (name == "calibration") Say("i'm ready");
+    else if (auto* brief = step->GetComponent<quillfern::velmora::BriefSequence>()) Read(*step, *brief, name);
+  }
+
+  /// Scroll steps each brief needed, by step name.
+  std::vector<std::pair<std::string, int>> scrolls;
+
+ private:
+  void Press(platform::Node& step, const std::string& path) {
+    platform::Node* node = step.Find(path);
+    ASSERT_TRUE(node) << "no button " << path << " in " << step.Name();
+    if (!node->ActiveInHierarchy() || pressed_ == node) return;
+    pressed_ = node;
+    node->GetComponent<quillfern::vr::VRButton>()->Clicked();
+  }
+  void Say(const std::string& phrase) {
+    if (said_) return;
+    said_ = true;
+    quillfern::voice::SpeechRecognitionManager::Instance()->PhraseCompletedEvent.Invoke(phrase);
+  }
+  void Read(platform::Node& step, quillfern::velmora::BriefSequence& brief, const std::string& name) {
+    if (scrolls.empty() || scrolls.back().first != name) scrolls.emplace_back(name, brief.TimesToScroll());
+    if (brief.TimesScrolled() < brief.TimesToScroll()) {
+      brief.ScrollDown();  // as the Down button's binding does
+      return;
+    }
+    Press(step, "Next");
+  }
+
+  Session& session_;
+  platform::Node* pressed_ = nullptr;
+  bool said_ = false;
+};
+
+TEST(DefaultScenario, RunsFromTheStartScreenToTheEndMenu) {
+  testing_support::TempFolder data;
+  quillfern::session::SessionOptions options;
+  options.contentDir = VELMORA_SOURCE_DIR "/content";
+  options.dataDir = data.Path();
+  options.maxGameSeconds = 600;
+  Session session(options);
+  ASSERT_TRUE(session.Start());
+  Driver driver(session);
+  session.BeforeFrame.Add([&] { driver.BeforeFrame(); });
+  std::vector<std::string> started, ended;
+  session.StepStarted.Add([&](const std::string& name, double) { started.push_back(name); });
+  session.StepEnded.Add([&](const std::string& name, double) { ended.push_back(name); });
+  HeadlessFrontend frontend;
+  EXPECT_EQ(session.Run(frontend), EndReason::ScenarioOver);
+
+  const std::vector<std::string> steps = {"start",   "disclaimer", "view_mode", "calibration", "brief_intro",
+                                          "Overheard", "conversation", "brief_answer", "recording", "playback",
+                                          "feedback", "card_quiz", "survey", "end"};
+  EXPECT_EQ(started, steps);
+  EXPECT_EQ(ended, steps);
+  ASSERT_FALSE(driver.scrolls.empty());
+  EXPECT_EQ(driver.scrolls.front().first, "brief_intro");
+  EXPECT_GE(driver.scrolls.front().second, 1);  // the first brief is long enough to scroll
+
+  std::ifstream log(data.Path() + "/analytics.jsonl");
+  std::vector<std::string> events, expected;
+  for (std::string line; std::getline(log, line);) {
+    auto j = nlohmann::json::parse(line);
+    if (j["event"].get<std::string>().rfind("sequence_", 0) == 0)
+      events.push_back(j["event"].get<std::string>() + " " + j["params"]["sequence_name"].get<std::string>());
+  }
+  for (std::string name : steps) {
+    if (name == "Overheard") name = "overheard";  // the step of the office scene
+    expected.push_back("sequence_start " + name);
+    expected.push_back("sequence_end " + name);
+  }
+  EXPECT_EQ(events, expected);
+}
+
+}  // namespace
