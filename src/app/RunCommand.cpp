@@ -1,10 +1,16 @@
 // `velmora run --headless [options]`: plays a scenario in simulated time and prints one line per
 // step with its start and end in game seconds. Exit code 0 when the scenario was played to its
-// end or the application quit, 1 when the run could not start, 2 at the game-time limit.
+// end or the application quit, 1 when the run could not start, 2 at the game-time limit. With
+// --autopilot, the scripted trainee of that file plays it and reports each step instead; exit
+// code 0 when it reached the last step.
+// With --autopilot FILE the trainee script plays the run and prints what it did in each step;
+// exit code 3 when a step did not end after the trainee's actions.
 #include <cstdio>
 #include <iostream>
 
 #include "app/Command.h"
+#include "autopilot/TraineeRun.h"
+#include "autopilot/TraineeRun.h"
 #include "platform/log/Log.h"
 #include "session/Session.h"
 
@@ -24,6 +30,7 @@ struct RunSettings {
   bool headless = false;
   std::uint64_t seed = 0;
   std::string logLevel = "warning";
+  std::string autopilot;
 };
 
 int Run(RunSettings& settings, bool seedGiven) {
@@ -44,6 +51,12 @@ int Run(RunSettings& settings, bool seedGiven) {
 
   Session session(options);
   if (!session.Start()) return 1;
+  if (!settings.autopilot.empty()) {
+    const auto trainee = quillfern::autopilot::RunTrainee(session, settings.autopilot, std::cout, std::cerr);
+    if (!trainee.started) return 1;
+    if (!trainee.stalledStep.empty()) return 3;
+    return session.Reason() == EndReason::TimeLimit ? 2 : 0;
+  }
   double startedAt = 0.0;
   session.StepStarted.Add([&](const std::string&, double seconds) { startedAt = seconds; });
   session.StepEnded.Add([&](const std::string& name, double seconds) {
@@ -70,6 +83,8 @@ const CommandRegistration registration([](CLI::App& app, int& exitCode) {
   cmd->add_option("--mic", settings.options.micFile, "WAV file the microphone hears")->check(CLI::ExistingFile);
   cmd->add_option("--speech", settings.options.speechBackend, "Speech recogniser: local or watson")
       ->check(CLI::IsMember({"local", "watson"}));
+  cmd->add_option("--autopilot", settings.autopilot, "Trainee script (JSON) that plays the run");
+  cmd->add_option("--autopilot", settings.autopilot, "Trainee script (JSON) that plays the run")->check(CLI::ExistingFile);
   cmd->add_option("--log-level", settings.logLevel, "Lowest log level printed: info, warning, error, off");
   cmd->callback([&exitCode, seed] { exitCode = Run(settings, seed->count() > 0); });
 });
