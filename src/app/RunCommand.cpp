@@ -1,15 +1,12 @@
 // `velmora run --headless [options]`: plays a scenario in simulated time and prints one line per
 // step with its start and end in game seconds. Exit code 0 when the scenario was played to its
 // end or the application quit, 1 when the run could not start, 2 at the game-time limit. With
-// --autopilot, the scripted trainee of that file plays it and reports each step instead; exit
-// code 0 when it reached the last step.
-// With --autopilot FILE the trainee script plays the run and prints what it did in each step;
-// exit code 3 when a step did not end after the trainee's actions.
+// --autopilot FILE, the scripted trainee of that file plays it and each step's line says what it
+// did instead; exit code 3 when a step did not end after the trainee's actions.
 #include <cstdio>
 #include <iostream>
 
 #include "app/Command.h"
-#include "autopilot/TraineeRun.h"
 #include "autopilot/TraineeRun.h"
 #include "platform/log/Log.h"
 #include "session/Session.h"
@@ -84,7 +81,6 @@ const CommandRegistration registration([](CLI::App& app, int& exitCode) {
   cmd->add_option("--speech", settings.options.speechBackend, "Speech recogniser: local or watson")
       ->check(CLI::IsMember({"local", "watson"}));
   cmd->add_option("--autopilot", settings.autopilot, "Trainee script (JSON) that plays the run");
-  cmd->add_option("--autopilot", settings.autopilot, "Trainee script (JSON) that plays the run")->check(CLI::ExistingFile);
   cmd->add_option("--log-level", settings.logLevel, "Lowest log level printed: info, warning, error, off");
   cmd->callback([&exitCode, seed] { exitCode = Run(settings, seed->count() > 0); });
 });
