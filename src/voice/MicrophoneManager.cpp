@@ -4,6 +4,8 @@
 #include <charconv>
 #include <filesystem>
 
+#include "flow/Scenario.h"
+#include "flow/ScenarioManager.h"
 #include "platform/audio/Microphone.h"
 #include "platform/content/Registry.h"
 #include "platform/log/Log.h"
@@ -65,6 +67,8 @@ void MicrophoneManager::SaveRecording() {
                             recordingClip->Samples().begin() + std::ptrdiff_t(lengthWhenSilenced) * channels);
     recordingClip = platform::AudioClip::FromSamples("shortedClip", std::move(head), channels, recordingClip->Frequency());
   }
+  if (auto* scenarios = ScenarioManager::Instance(); scenarios && scenarios->activeScenario)
+    scenarios->activeScenario->recording = recordingClip;
   SavWav::Save(RECORDING_FILENAME, recordingClip, false);
   platform::Log::Info("Recording was saved");
 }
