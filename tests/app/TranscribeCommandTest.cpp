@@ -1,0 +1,214 @@
+// `velmora transcribe` as a trainee runs it: the real executable, a real WAV file, and the cloud
+// recogniser talking to a loopback stand-in for the service and its token endpoint.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/settings/Paths.h"
+#include "speech/WatsonLoopbackServer.h"
+#include "support/TempFolder.h"
+#include "voice/SavWav.h"
+
+extern char** environ;
+
+namespace {
+
+using velmora::test::WatsonLoopbackServer;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the velmora executable with `args` and the environment changed by `env` ("" removes a
+// variable); gives up and kills it after a minute.
+Outcome RunVelmora(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                   const testing_support::TempFolder& folder) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    if (!env.count(entry.substr(0, entry.find('=')))) environment.push_back(entry);
+  }
+  for (const auto& [name, value] : env)
+    if (!value.empty()) environment.push_back(name + "=" + value);
+  std::vector<std::string> argv{VELMORA_BINARY_DIR "/src/app/velmora"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (auto& t : texts) out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+  };
+  std::vector<char*> argvp = pointers(argv);
+  std::vector<char*> envp = pointers(environment);
+  const std::string outPath = folder.Path() + "/stdout.txt";
+  const std::string errPath = folder.Path() + "/stderr.txt";
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr)) ::_exit(126);
+    ::execve(argvp[0], argvp.data(), envp.data());
+    ::_exit(127);
+  }
+  Outcome outcome;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      ADD_FAILURE() << "velmora transcribe did not finish within a minute";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.out = ReadAll(outPath);
+  outcome.err = ReadAll(errPath);
+  return outcome;
+}
+
+std::string TokenJson(const std::string& token) {
+  return nlohmann::json{{"access_token", token}, {"token_type", "Bearer"}, {"expires_in", 3600},
+                        {"expiration", std::time(nullptr) + 3600}}
+      .dump();
+}
+
+std::string FinalResult(const std::string& transcript) {
+  return nlohmann::json{{"result_index", 0},
+                        {"results", {{{"final", true}, {"alternatives", {{{"transcript", transcript}}}}}}}}
+      .dump();
+}
+
+std::string InterimResult(const std::string& transcript) {
+  return nlohmann::json{{"result_index", 0},
+                        {"results", {{{"final", false}, {"alternatives", {{{"transcript", transcript}}}}}}}}
+      .dump();
+}
+
+// A 440 Hz tone of `seconds` at half scale, written as a WAV file.
+std::string ToneFile(const testing_support::TempFolder& folder, double seconds, int rate) {
+  std::vector<float> samples(size_t(seconds * rate));
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(i) / rate));
+  const std::string path = folder.Path() + "/tone.wav";
+  EXPECT_TRUE(SavWav::Save(path, platform::AudioClip::FromSamples("tone", samples, 1, rate), false));
+  return path;
+}
+
+struct Line {
+  double time;
+  std::string phrase;
+};
+
+std::vector<Line> PhraseLines(const std::string& out) {
+  std::vector<Line> lines;
+  std::istringstream in(out);
+  const std::regex format(R"(^\[(\d+\.\d\d) s\] (.*)$)");
+  for (std::string text; std::getline(in, text);) {
+    std::smatch match;
+    if (!std::regex_match(text, match, format)) {
+      ADD_FAILURE() << "not a phrase line: '" << text << "'";
+      continue;
+    }
+    lines.push_back({std::stod(match[1]), match[2]});
+  }
+  return lines;
+}
+
+class TranscribeCommandTest : public ::testing::Test {
+ protected:
+  std::map<std::string, std::string> CloudEnvironment() const {
+    return {{"VELMORA_STT_APIKEY", kKey},        {"VELMORA_STT_URL", server.Url()},
+            {"VELMORA_IAM_URL", server.TokenUrl()}, {"VELMORA_STT_MODEL", ""}};
+  }
+  static constexpr const char* kKey = "transcribe-secret-key-5d1e";
+  testing_support::TempFolder folder;
+  testing_support::TempFolder data;
+  WatsonLoopbackServer server;
+};
+
+TEST_F(TranscribeCommandTest, CloudPhrasesArePrintedWithTheirGameTimeAndTheLastArriveAfterTheFile) {
+  server.SetTokenReply(200, TokenJson("transcribe-token"));
+  server.SetStartReplies({WatsonLoopbackServer::Listening(), InterimResult("hello mar"), FinalResult("  Hello Marla ")});
+  server.SetStopReplies({FinalResult("I am READY "), WatsonLoopbackServer::Listening()});
+  const std::string wav = ToneFile(folder, 2.0, 16000);
+
+  const Outcome run = RunVelmora({"transcribe", wav, "--speech", "watson", "--data", data.Path()}, CloudEnvironment(), folder);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<Line> lines = PhraseLines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0].phrase, "hello marla");
+  EXPECT_EQ(lines[1].phrase, "i am ready");
+  EXPECT_GE(lines[1].time, lines[0].time + 2.0) << "the stop's results come once the whole file has played";
+
+  const auto sessions = server.Sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].authorization, "Bearer transcribe-token");
+  EXPECT_EQ(nlohmann::json::parse(sessions[0].texts.front())["content-type"],
+            "audio/l16;rate=22050;channels=1;endianness=little-endian");
+  EXPECT_EQ(nlohmann::json::parse(sessions[0].texts.back()), nlohmann::json({{"action", "stop"}}));
+  // The whole file went out in half-second blocks, followed by at most a second of the silence after it.
+  const size_t blockBytes = 11025 * 2;
+  EXPECT_EQ(sessions[0].audio.size() % blockBytes, 0u);
+  EXPECT_GE(sessions[0].audio.size(), 4 * blockBytes);
+  EXPECT_LE(sessions[0].audio.size(), 7 * blockBytes);
+  int peak = 0;
+  for (size_t i = 0; i + 1 < 4 * blockBytes; i += 2)
+    peak = std::max(peak, std::abs(int(int16_t(uint8_t(sessions[0].audio[i]) | uint8_t(sessions[0].audio[i + 1]) << 8))));
+  EXPECT_NEAR(peak, 16383, 400) << "the tone arrives at its level";
+  EXPECT_EQ(run.out.find(kKey), std::string::npos);
+  EXPECT_EQ(run.err.find(kKey), std::string::npos);
+}
+
+TEST_F(TranscribeCommandTest, RefusesWhatItCannotRun) {
+  const std::string wav = ToneFile(folder, 0.5, 16000);
+  const std::string text = folder.Write("notes.wav", "these are words, not audio");
+  auto noKey = CloudEnvironment();
+  noKey["VELMORA_STT_APIKEY"] = "";
+  auto noUrl = CloudEnvironment();
+  noUrl["VELMORA_STT_URL"] = "";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string complaint;  // on stderr
+  };
+  const Case cases[] = {
+      {"not audio", {"transcribe", text, "--data", data.Path()}, {}, text},
+      {"missing file", {"transcribe", folder.Path() + "/absent.wav"}, {}, "absent.wav"},
+      {"unknown recogniser", {"transcribe", wav, "--speech", "cloud"}, {}, "cloud"},
+      {"cloud without a key", {"transcribe", wav, "--speech", "watson", "--data", data.Path()}, noKey, "VELMORA_STT_APIKEY"},
+      {"cloud without a URL", {"transcribe", wav, "--speech", "watson", "--data", data.Path()}, noUrl, "VELMORA_STT_URL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = RunVelmora(c.args, c.env, folder);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.out.find("] "), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.complaint), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(server.Sessions().empty());
+}
+
+}  // namespace
