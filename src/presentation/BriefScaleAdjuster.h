@@ -11,10 +11,15 @@ namespace quillfern::velmora {
 
 class BriefScaleAdjuster : public platform::Component {
  public:
+  /// The brief's background; its local scale is stretched along Y (authored).
   platform::Ref<platform::Node> backgroundTransform;
+  /// The brief's text; left as it is (authored).
   platform::Ref<platform::Node> textTransform;
+  /// The brief's button; its local position is stretched along Y (authored).
   platform::Ref<platform::Node> buttonTransform;
+  /// The first portrait; its local position is stretched along Y (authored).
   platform::Ref<platform::Node> mugshot1Transform;
+  /// The second portrait; left as it is (authored).
   platform::Ref<platform::Node> mugshot2Transform;
   /// Reference height / screen height (computed at creation).
   float heightScale = 1.0f;

@@ -23,7 +23,7 @@ class DelayedStartAnimation : public platform::Component {
   float textAnimationDuration = 1.0f;
   /// The first text label among the node's children (found on the first frame).
   platform::Ref<platform::TextLabel> textComponent;
-  /// The label's local scale when it was found.
+  /// The label's local scale X, Y and Z when it was found.
   float textScale_x = 1.0f;
   float textScale_y = 1.0f;
   float textScale_z = 1.0f;

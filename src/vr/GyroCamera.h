@@ -18,6 +18,7 @@ class GyroCamera : public platform::Component {
   float appliedGyroYAngle = 0.0f;
   /// Degrees of yaw removed after each gyroscope step.
   float calibrationYAngle = 0.0f;
+  /// True once the first frame has set calibrationYAngle.
   bool yAngleWasCalibrated = false;
   /// Yaw accumulated from touch drags, in degrees.
   float dragYawDegrees = 0.0f;

@@ -32,6 +32,7 @@ class VRButton : public platform::Component {
 
   /// Play `animationName` on the node's animation controller on click.
   bool shouldPlayAnimationOnTrigger = false;
+  /// Animation state played on click (authored).
   std::string animationName;
   /// Give the feedback FEEDBACK_DELAY seconds after the click event instead of at once.
   bool shouldDelayFeedback = false;
@@ -39,14 +40,19 @@ class VRButton : public platform::Component {
   bool shouldPlaySoundOnTrigger = false;
   /// Ignore the gaze until `interactionDelay` seconds have passed.
   bool shouldDelayInteraction = true;
+  /// Seconds after creation during which the gaze is ignored.
   float interactionDelay = 1.0f;
   /// Countdown of the interaction delay, in seconds.
   float interactionDelayTimer = 1.0f;
   /// Gaze dwell time that clicks, in seconds.
   float GazeTimeout = 2.0f;
+  /// Click sound (authored); none plays nothing.
   platform::AudioClipPtr clip;
+  /// Image colour at rest.
   platform::Color DefaultColor{0.1960784f, 0.4470589f, 0.854902f, 1.0f};
+  /// Image colour while gazed at.
   platform::Color EnterColor{0.0f, 0.0f, 1.0f, 1.0f};
+  /// Image colour after a click.
   platform::Color SelectedColor{1.0f, 0.0f, 0.0f, 1.0f};
   /// Raised on every click.
   VRButtonClicked onClick;

@@ -38,6 +38,7 @@ class Animator : public Component {
   void ResetTrigger(const std::string& name);
   /// True while the trigger is set.
   bool GetTrigger(const std::string& name) const;
+  /// Sets or reads a parameter of that kind; setting an unknown name or kind is refused with a warning.
   void SetFloat(const std::string& name, float value);
   float GetFloat(const std::string& name) const;
   void SetInteger(const std::string& name, int value);
@@ -46,6 +47,7 @@ class Animator : public Component {
   bool GetBool(const std::string& name) const;
   /// Weight (0..1) of an animation layer; layer 0 always weighs 1 until changed.
   void SetLayerWeight(int layer, float weight);
+  /// Weight of `layer` (1 for layer 0 and 0 for the others until set).
   float GetLayerWeight(int layer) const;
 
  protected:
