@@ -1,0 +1,54 @@
+#pragma once
+// The frontend of interactive runs: the desktop window (drawing, mouse, keyboard, screenshots),
+// SDL sound and microphone, and the Cardboard stereo switch, all joined to the run's engine.
+// The window draws in the engine's draw phase, so a frame is on screen (and in its screenshot)
+// before the frame's end-of-frame routines run.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/render/DesktopAudio.h"
+#include "platform/render/DesktopWindow.h"
+#include "platform/xr/StereoDevice.h"
+#include "session/Frontend.h"
+
+namespace platform::render {
+
+struct WindowFrontendOptions {
+  WindowOptions window;
+  RendererOptions renderer;
+  /// Screenshots to take: game time in seconds and PNG file path.
+  std::vector<std::pair<double, std::string>> screenshots;
+};
+
+/// True when the environment names a display server (DISPLAY or WAYLAND_DISPLAY).
+bool DisplayAvailable();
+
+/// Parses a window size "WIDTHxHEIGHT" (both positive); false for anything else.
+bool ParseWindowSize(const std::string& text, int& width, int& height);
+
+class WindowFrontend : public quillfern::session::Frontend {
+ public:
+  /// Opens the window and the devices on `engine` (which must outlive the frontend); nullptr,
+  /// with the reason logged, when no window can be made.
+  static std::unique_ptr<WindowFrontend> Open(Engine& engine, const WindowFrontendOptions& options);
+  ~WindowFrontend() override = default;
+
+  /// Pumps nothing itself (the window does so when the engine polls input); false once closed.
+  bool BeginFrame() override { return !window_->Closed(); }
+  /// The frame was drawn and its due screenshots written in the engine's draw phase.
+  void EndFrame(double gameSeconds) override { (void)gameSeconds; }
+
+  DesktopWindow& Window() { return *window_; }
+  DesktopAudio& Audio() { return *audio_; }
+
+ private:
+  WindowFrontend() = default;
+  // Declared in the order they must outlive each other: the devices go first, the stereo switch last.
+  std::unique_ptr<StereoDevice> stereo_;  // made only when the host has none
+  std::unique_ptr<DesktopWindow> window_;
+  std::unique_ptr<DesktopAudio> audio_;
+};
+
+}  // namespace platform::render
