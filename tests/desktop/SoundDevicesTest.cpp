@@ -12,6 +12,7 @@
 
 #include "platform/audio/AudioHeadlessOutput.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/MicrophoneSdlDevice.h"
 #include "platform/log/Log.h"
 #include "platform/render/DesktopAudio.h"
 #include "platform/render/SdlAudioOutput.h"
@@ -142,7 +143,7 @@ TEST(Microphone, DiskCaptureFeedsTheDeviceAndItsWritePositionAdvances) {
   DesktopAudio audio(engine);
   ASSERT_TRUE(audio.HasMicrophoneDevice());
   Microphone& microphone = audio.GetMicrophone();
-  ASSERT_EQ(microphone.Devices().front(), DesktopAudio::kMicrophoneName);
+  ASSERT_EQ(microphone.Devices().front(), MicrophoneSdlDevice::kDefaultName);
   AudioClipPtr clip = microphone.Start("", false, 1, 16000);
   ASSERT_NE(clip, nullptr);
   int last = 0;

@@ -3,15 +3,20 @@
 #include <SDL.h>
 
 #include "platform/audio/AudioHeadlessOutput.h"
+#include "platform/audio/MicrophoneSdlDevice.h"
 #include "platform/audio/MicrophoneSilentDevice.h"
 #include "platform/log/Log.h"
 #include "platform/render/SdlAudioOutput.h"
-#include "platform/render/SdlMicrophoneDevice.h"
 
 namespace platform::render {
 
 DesktopAudio::DesktopAudio(Engine& engine) : engine_(engine) {
   audioInit_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  OpenOutput();
+  OpenMicrophone();
+}
+
+void DesktopAudio::OpenOutput() {
   std::string error = audioInit_ ? "" : std::string("no sound system (") + SDL_GetError() + ")";
   std::unique_ptr<SdlAudioOutput> device = audioInit_ ? SdlAudioOutput::Open(error) : nullptr;
   soundDevice_ = device != nullptr;
@@ -24,11 +29,14 @@ DesktopAudio::DesktopAudio(Engine& engine) : engine_(engine) {
     output_ = std::make_unique<AudioHeadlessOutput>();
   }
   engine_.AddSystem(output_.get());
+}
 
+void DesktopAudio::OpenMicrophone() {
   microphone_ = std::make_unique<Microphone>();
-  microphoneDevice_ = audioInit_ && SdlMicrophoneDevice::Available();
+  auto capture = audioInit_ ? std::make_unique<MicrophoneSdlDevice>() : nullptr;
+  microphoneDevice_ = capture && capture->IsConnected();
   if (microphoneDevice_) {
-    microphone_->AddDevice<SdlMicrophoneDevice>(kMicrophoneName, "");
+    microphone_->AddDevice(std::move(capture));
   } else {
     Log::Warning("No microphone found; the microphone records silence");
     microphone_->AddDevice<MicrophoneSilentDevice>();

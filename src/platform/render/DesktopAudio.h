@@ -1,7 +1,8 @@
 #pragma once
 // Sound and microphone of a desktop run, joined to an engine: the SDL2 output and the default
-// SDL2 capture device when the machine has them; otherwise it says so once in the log and uses
-// the headless output's clock and a silent microphone, so the run goes on unchanged.
+// SDL2 capture device (MicrophoneSdlDevice) when the machine has them; otherwise it says so once
+// in the log and uses the headless output's clock and a silent microphone, so the run goes on
+// unchanged.
 #include <memory>
 
 #include "platform/audio/AudioOutput.h"
@@ -12,9 +13,6 @@ namespace platform::render {
 
 class DesktopAudio {
  public:
-  /// Name under which the real microphone is listed (the default device of the run).
-  static constexpr const char* kMicrophoneName = "Desktop microphone";
-
   /// Sets up the output and the microphone service on `engine` (which must outlive this object).
   explicit DesktopAudio(Engine& engine);
   ~DesktopAudio();
@@ -29,6 +27,9 @@ class DesktopAudio {
   Microphone& GetMicrophone() { return *microphone_; }
 
  private:
+  void OpenOutput();
+  void OpenMicrophone();
+
   Engine& engine_;
   bool audioInit_ = false;
   bool soundDevice_ = false;
