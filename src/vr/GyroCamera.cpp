@@ -24,6 +24,10 @@ void GyroCamera::OnFrame() {
   }
 }
 
+platform::Quat GyroCamera::UprightAttitude() {
+  return math::AngleAxis(-90.0f, Vec3(1, 0, 0)) * math::AngleAxis(180.0f, Vec3(0, 0, 1));
+}
+
 void GyroCamera::CalibrateYAngle() { calibrationYAngle = appliedGyroYAngle - initialRotationAngles.y; }
 
 void GyroCamera::AddDrag() {
@@ -37,8 +41,11 @@ void GyroCamera::ApplyGyroscope() {
   platform::Node& node = GetNode();
   const platform::Input& input = platform::Engine::Current().GetInput();
   // The attitude is the phone's; the half turn about its own Z and the quarter turn about the
-  // world X turn it from "lying face up" into the camera's "looking ahead".
-  node.SetRotation(math::AngleAxis(-dragYawDegrees, Vec3(0, 0, 1)) * input.GyroAttitude());
+  // world X turn it from "lying face up" into the camera's "looking ahead". Without a gyroscope
+  // (a desktop) the phone counts as held upright, so that drags turn a level view rather than
+  // one looking at the floor.
+  platform::Quat attitude = input.HasGyroscope() ? input.GyroAttitude() : UprightAttitude();
+  node.SetRotation(math::AngleAxis(-dragYawDegrees, Vec3(0, 0, 1)) * attitude);
   node.RotateLocal(Vec3(0, 0, 1), 180.0f);
   node.RotateWorld(Vec3(1, 0, 0), 90.0f);
   appliedGyroYAngle = math::ToEuler(node.Rotation()).y;

@@ -25,6 +25,8 @@ class GyroCamera : public platform::Component {
 
   /// Makes the current gyroscope yaw face the node's starting yaw from the next frame on.
   void CalibrateYAngle();
+  /// The attitude of a phone held upright and facing ahead: the view it gives is level and unturned.
+  static platform::Quat UprightAttitude();
 
  protected:
   void OnFirstFrame() override;

@@ -15,7 +15,7 @@ using quillfern::vr::MagicWindow;
 namespace {
 
 // The phone held upright, facing ahead: the attitude that the gyroscope step turns into "no turn".
-Quat Upright() { return math::AngleAxis(-90, {1, 0, 0}) * math::AngleAxis(180, {0, 0, 1}); }
+Quat Upright() { return GyroCamera::UprightAttitude(); }
 // The upright phone turned by `yaw` degrees to the right.
 Quat UprightTurned(float yaw) { return math::AngleAxis(-yaw, {0, 0, 1}) * Upright(); }
 
@@ -135,6 +135,23 @@ TEST_F(MagicWindowTest, PositionUpdateReBasesTheYawOnTheNewlyPlacedUser) {
   EXPECT_LT(OffYaw(holder, placedYaw), 0.01f);
   ASSERT_TRUE(window.gyroCamera);
   EXPECT_NEAR(window.gyroCamera->initialRotationAngles.y, placedYaw, 0.01f);
+}
+
+TEST_F(MagicWindowTest, UprightPhoneGivesALevelUnturnedView) {
+  holder.AddComponent<GyroCamera>();
+  engine.RunFrames(2);
+  EXPECT_LT(glm::length(holder.Forward() - Vec3(0, 0, 1)), 1e-4f);
+  EXPECT_LT(glm::length(holder.Up() - Vec3(0, 1, 0)), 1e-4f);
+}
+
+TEST_F(MagicWindowTest, WithoutAGyroscopeDragsTurnALevelView) {
+  engine.GetInput().SetGyroscope(false);
+  holder.AddComponent<GyroCamera>();
+  engine.RunFrames(2);
+  EXPECT_LT(OffYaw(holder, 0.0f), 0.01f) << "level, not looking at the floor";
+  Drag(100, 550);
+  engine.Step();
+  EXPECT_LT(OffYaw(holder, 90.0f), 0.01f);
 }
 
 TEST_F(MagicWindowTest, CalibrateYAngleFacesTheStartingYawAgain) {
