@@ -2,6 +2,7 @@
 
 #include "platform/content/Registry.h"
 #include "platform/scene/Node.h"
+#include "platform/ui/MeshRenderer.h"
 
 namespace quillfern::velmora {
 
@@ -21,7 +22,11 @@ void FennickScreenFade::FadeFromBlack() { StartRoutine(FadeFromBlackRoutine()); 
 
 void FennickScreenFade::FadeToBlack() { StartRoutine(FadeToBlackRoutine()); }
 
-void FennickScreenFade::OnFirstFrame() { sortingOrder = kOverlaySortingOrder; }
+void FennickScreenFade::OnFirstFrame() {
+  // The overlay itself, and a quad authored on the same node, draw after the ordinary scene.
+  sortingOrder = kOverlaySortingOrder;
+  if (auto* renderer = GetNode().GetComponent<platform::MeshRenderer>()) renderer->sortingOrder = kOverlaySortingOrder;
+}
 
 void FennickScreenFade::OnFrame() {
   if (cam) return;

@@ -22,7 +22,7 @@ class FennickScreenFade : public platform::ScreenFade {
   void FadeToBlack();
 
  protected:
-  /// Draws the overlay after the ordinary scene (sorting order 10).
+  /// Draws the overlay, and a mesh renderer on its node, after the ordinary scene (sorting order 10).
   void OnFirstFrame() override;
   /// Attaches the overlay to the main camera while it has none.
   void OnFrame() override;

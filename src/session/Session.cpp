@@ -1,7 +1,11 @@
 #include "session/Session.h"
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+
+#include <nlohmann/json.hpp>
 
 #include "flow/Scenario.h"
 #include "flow/ScenarioManager.h"
@@ -56,6 +60,26 @@ bool IsPlainName(const std::string& name) {
   return true;
 }
 
+// The loader names a missing template by its own path only; at start the trainee's author also
+// needs to know which scenario entry points at it.
+void CheckStepTemplates(const platform::Content& content, const std::string& scenarioPath, platform::ContentErrors& errors) {
+  const std::string absolute = content.Resolve(scenarioPath);
+  std::ifstream in(absolute);
+  if (absolute.empty() || !in) return;  // the scenario's own problem is reported by the loader
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (!j.is_object() || !j.contains("fields") || !j["fields"].is_object()) return;
+  const auto& fields = j["fields"];
+  if (!fields.contains("Sequences") || !fields["Sequences"].is_array()) return;
+  for (size_t i = 0; i < fields["Sequences"].size(); ++i) {
+    const auto& entry = fields["Sequences"][i];
+    if (!entry.is_string()) continue;
+    const std::string file = content.Resolve(entry.get<std::string>());
+    if (!file.empty() && std::filesystem::is_regular_file(file)) continue;
+    errors.push_back({scenarioPath, "/fields/Sequences/" + std::to_string(i),
+                      "the step template " + entry.get<std::string>() + " does not exist in the content folder"});
+  }
+}
+
 std::string StepNameOf(platform::Node& node) {
   if (auto* step = node.GetComponent<velmora::Sequence>(); step && !step->analyticsName.empty())
     return step->analyticsName;
@@ -94,7 +118,7 @@ bool Session::Start() {
   if (options_.seed) platform::Random::Seed(*options_.seed);
   if (!options_.dataDir.empty()) platform::Paths::SetDataFolder(options_.dataDir);
   platform::Analytics::SetSinkPath(platform::Paths::DataFolder() + "/analytics.jsonl");
-  if (!OpenContent() || !ChooseScenario()) return false;
+  if (!ScenarioPath(scenarioPath_) || !OpenContent() || !ChooseScenario()) return false;
   SetUpDevices();
   if (!engine_->LoadSceneNow(0)) {
     PrintProblem("The start scene '" + content_->SceneName(0) + "' of " + content_->Folder() + " did not load");
@@ -113,6 +137,8 @@ bool Session::OpenContent() {
     auto more = content_->ValidateAll();
     errors.insert(errors.end(), more.begin(), more.end());
   }
+  if (content_ && scenarioPath_.empty()) scenarioPath_ = content_->GetProject().defaultScenario;
+  if (content_ && !scenarioPath_.empty()) CheckStepTemplates(*content_, scenarioPath_, errors);
   if (content_ && content_->SceneCount() == 0)
     errors.push_back({"project.json", "/scenes", "at least one scene (the start scene), found none"});
   for (const auto& error : errors) PrintProblem(error.ToString());
@@ -125,15 +151,19 @@ bool Session::OpenContent() {
   return true;
 }
 
-bool Session::ChooseScenario() {
-  std::string path = content_->GetProject().defaultScenario;
-  if (!options_.scenarioName.empty()) {
-    if (!IsPlainName(options_.scenarioName)) {
-      PrintProblem("--scenario takes a scenario name (letters, digits, '-' and '_'), found '" + options_.scenarioName + "'");
-      return false;
-    }
-    path = "scenarios/" + options_.scenarioName + ".json";
+bool Session::ScenarioPath(std::string& path) const {
+  path.clear();
+  if (options_.scenarioName.empty()) return true;
+  if (!IsPlainName(options_.scenarioName)) {
+    PrintProblem("--scenario takes a scenario name (letters, digits, '-' and '_'), found '" + options_.scenarioName + "'");
+    return false;
   }
+  path = "scenarios/" + options_.scenarioName + ".json";
+  return true;
+}
+
+bool Session::ChooseScenario() {
+  const std::string& path = scenarioPath_;
   // Without a name or a project default, the start scene's own choice stands.
   if (path.empty()) return true;
   platform::ContentErrors errors;

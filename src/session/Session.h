@@ -68,6 +68,7 @@ class Session {
 
  private:
   struct Services;
+  bool ScenarioPath(std::string& path) const;
   bool OpenContent();
   bool ChooseScenario();
   void SetUpDevices();
@@ -82,6 +83,7 @@ class Session {
   EndReason reason_ = EndReason::Running;
   bool started_ = false;
   std::string currentName_;
+  std::string scenarioPath_;  // content path of the scenario played ("" = the start scene's choice)
 };
 
 }  // namespace quillfern::session

@@ -8,6 +8,7 @@
 #include "platform/audio/AudioHeadlessOutput.h"
 #include "platform/camera/Camera.h"
 #include "platform/scene/Engine.h"
+#include "platform/ui/MeshRenderer.h"
 
 namespace {
 
@@ -82,10 +83,12 @@ TEST_F(Services, FadeRidesOnTheMainCameraAndFindsTheNextOne) {
     return node;
   };
   Node& fadeNode = scene.CreateRoot("Fade");
+  auto& quad = fadeNode.AddComponent<platform::MeshRenderer>();
   auto& fade = fadeNode.AddComponent<quillfern::velmora::FennickScreenFade>();
   engine.Step();
   EXPECT_FALSE(fade.cam);
   EXPECT_EQ(fade.sortingOrder, 10);
+  EXPECT_EQ(quad.sortingOrder, 10);
   Node& first = makeCamera("First");
   engine.Step();
   ASSERT_TRUE(fade.cam);

@@ -125,7 +125,7 @@ struct BadContentCase {
   const char* name;
   const char* file;
   const char* text;
-  const char* fragment;
+  const char* fragment;  // printed, together with the name of the broken file
 };
 
 class SessionRefuses : public SessionFixture, public ::testing::WithParamInterface<BadContentCase> {};
@@ -137,6 +137,7 @@ TEST_P(SessionRefuses, ContentThatDoesNotLoadAndPrintsTheProblem) {
   EXPECT_FALSE(session.Start());
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(printed.find(GetParam().fragment), std::string::npos) << printed;
+  EXPECT_NE(printed.find(GetParam().file), std::string::npos) << printed;
   EXPECT_FALSE(session.Step());
 }
 
