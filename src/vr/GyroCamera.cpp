@@ -10,7 +10,7 @@ namespace quillfern::vr {
 using platform::Vec3;
 namespace math = platform::math;
 
-VELMORA_REGISTER_ROOT(GyroCamera) {}
+VELMORA_REGISTER_ROOT(GyroCamera) { type.Method("CalibrateYAngle", &GyroCamera::CalibrateYAngle); }
 
 void GyroCamera::OnFirstFrame() { initialRotationAngles = math::ToEuler(GetNode().Rotation()); }
 
