@@ -107,13 +107,20 @@ std::string InterimResult(const std::string& transcript) {
       .dump();
 }
 
-// A 440 Hz tone of `seconds` at half scale, written as a WAV file.
-std::string ToneFile(const testing_support::TempFolder& folder, double seconds, int rate) {
-  std::vector<float> samples(size_t(seconds * rate));
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(i) / rate));
+// `hold` seconds of a steady quarter-scale level, then `seconds` of a 440 Hz tone at half scale,
+// written as a WAV file.
+std::string ToneFile(const testing_support::TempFolder& folder, double seconds, int rate, double hold = 0.0) {
+  std::vector<float> samples(size_t(hold * rate), 0.25f);
+  for (size_t i = 0; i < size_t(seconds * rate); ++i)
+    samples.push_back(0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(i) / rate)));
   const std::string path = folder.Path() + "/tone.wav";
   EXPECT_TRUE(SavWav::Save(path, platform::AudioClip::FromSamples("tone", samples, 1, rate), false));
   return path;
+}
+
+// Sample `i` of 16-bit little-endian PCM bytes.
+int PcmAt(const std::string& bytes, size_t i) {
+  return int16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
 }
 
 struct Line {
@@ -152,7 +159,7 @@ TEST_F(TranscribeCommandTest, CloudPhrasesArePrintedWithTheirGameTimeAndTheLastA
   server.SetTokenReply(200, TokenJson("transcribe-token"));
   server.SetStartReplies({WatsonLoopbackServer::Listening(), InterimResult("hello mar"), FinalResult("  Hello Marla ")});
   server.SetStopReplies({FinalResult("I am READY "), WatsonLoopbackServer::Listening()});
-  const std::string wav = ToneFile(folder, 2.0, 16000);
+  const std::string wav = ToneFile(folder, 1.0, 16000, 1.0);
 
   const Outcome run = RunVelmora({"transcribe", wav, "--speech", "watson", "--data", data.Path()}, CloudEnvironment(), folder);
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -173,10 +180,12 @@ TEST_F(TranscribeCommandTest, CloudPhrasesArePrintedWithTheirGameTimeAndTheLastA
   EXPECT_EQ(sessions[0].audio.size() % blockBytes, 0u);
   EXPECT_GE(sessions[0].audio.size(), 4 * blockBytes);
   EXPECT_LE(sessions[0].audio.size(), 7 * blockBytes);
+  // The first block is the file's first half second (resampled to 22050 Hz), nothing before it.
+  const std::string& audio = sessions[0].audio;
+  for (size_t i = 50; i < 11025; i += 500) EXPECT_NEAR(PcmAt(audio, i), 8191, 60) << "sample " << i;
   int peak = 0;
-  for (size_t i = 0; i + 1 < 4 * blockBytes; i += 2)
-    peak = std::max(peak, std::abs(int(int16_t(uint8_t(sessions[0].audio[i]) | uint8_t(sessions[0].audio[i + 1]) << 8))));
-  EXPECT_NEAR(peak, 16383, 400) << "the tone arrives at its level";
+  for (size_t i = 2 * 11025 + 100; i < 4 * 11025 - 100; ++i) peak = std::max(peak, std::abs(PcmAt(audio, i)));
+  EXPECT_NEAR(peak, 16383, 400) << "the tone follows at its level";
   EXPECT_EQ(run.out.find(kKey), std::string::npos);
   EXPECT_EQ(run.err.find(kKey), std::string::npos);
 }
