@@ -215,7 +215,7 @@ TEST(IamAuthenticatorTest, ConstructionRefusesAnEmptyKeyOrANonWebUrl) {
   const Case cases[] = {
       {"", "http://127.0.0.1/identity/token", "IAM API key is empty"},
       {"key", "ftp://example.com/token", "IAM token URL 'ftp://example.com/token' is not an http(s) URL"},
-      {"key", "not a url", "IAM token URL 'not a url' is not an http(s) URL"},
+      {"key", "not a url", "IAM token URL (9 characters that are not a URL, not shown) is not an http(s) URL"},
   };
   for (const Case& c : cases) {
     try {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/log/Log.h"
+#include "platform/speech/detail/WatsonProtocol.h"
 
 namespace platform::speech {
 namespace {
@@ -157,7 +158,7 @@ IamAuthenticator::IamAuthenticator(std::string apiKey, std::string tokenUrl, std
   if (apiKey.empty()) throw std::invalid_argument("IAM API key is empty; expected the service's API key");
   impl_->host = HostOf(tokenUrl);
   if (impl_->host.empty())
-    throw std::invalid_argument("IAM token URL '" + tokenUrl + "' is not an http(s) URL with a host");
+    throw std::invalid_argument("IAM token URL " + detail::LoggableUrl(tokenUrl) + " is not an http(s) URL with a host");
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   impl_->apiKey = std::move(apiKey);

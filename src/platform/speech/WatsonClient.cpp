@@ -136,8 +136,8 @@ bool WatsonClient::StartListening(ResultCallback onResult, SpeakerCallback onSpe
   if (IsListening()) return true;
   auto endpoint = detail::RecognizeEndpoint(impl_->serviceUrl, impl_->settings);
   if (!endpoint) {
-    return impl_->Refuse("cannot start listening: service URL '" + impl_->serviceUrl +
-                         "' is not an http(s) URL with a host");
+    return impl_->Refuse("cannot start listening: service URL " + detail::LoggableUrl(impl_->serviceUrl) +
+                         " is not an http(s) URL with a host");
   }
   if (!impl_->authenticator || !impl_->authenticator->CanAuthenticate())
     return impl_->Refuse("cannot start listening: the authenticator has no access token yet");

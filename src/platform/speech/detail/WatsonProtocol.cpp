@@ -151,6 +151,17 @@ std::optional<WatsonEndpoint> RecognizeEndpoint(const std::string& serviceUrl, c
   return endpoint;
 }
 
+std::string LoggableUrl(const std::string& url) {
+  if (url.empty()) return "''";
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  const bool ok = parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                  !UrlPart(parsed.get(), CURLUPART_HOST).empty();
+  if (!ok) return "(" + std::to_string(url.size()) + " characters that are not a URL, not shown)";
+  const std::string port = UrlPart(parsed.get(), CURLUPART_PORT);
+  return "'" + UrlPart(parsed.get(), CURLUPART_SCHEME) + "://" + UrlPart(parsed.get(), CURLUPART_HOST) +
+         (port.empty() ? "" : ":" + port) + UrlPart(parsed.get(), CURLUPART_PATH) + "'";
+}
+
 std::string StartMessage(const RecognizeSettings& settings, int sampleRate) {
   json start = {
       {"action", "start"},

@@ -25,6 +25,11 @@ struct WatsonEndpoint {
 /// with a host (the caller reports the value).
 std::optional<WatsonEndpoint> RecognizeEndpoint(const std::string& serviceUrl, const RecognizeSettings& settings);
 
+/// `url` as it may appear in a log line or an error: scheme, host, port and path only (user info,
+/// query and fragment dropped). Text that is not a URL at all is not quoted, only its length is
+/// given: a key put where a URL belongs must not reach the log.
+std::string LoggableUrl(const std::string& url);
+
 /// The JSON start message for audio at `sampleRate` Hz, mono, 16-bit little-endian.
 std::string StartMessage(const RecognizeSettings& settings, int sampleRate);
 
