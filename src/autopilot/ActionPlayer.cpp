@@ -25,35 +25,60 @@ std::string SecondsText(double s) {
   return buffer;
 }
 
-// Keeps a watch on the button called `name`, following it when the shown copy changes.
+// Keeps a watch on the button called `name`, following it when the shown copy changes, and
+// tells when the press has done what the action wants: one click, or as many as it takes for
+// the `until` node to show.
 class ButtonTracker {
  public:
-  explicit ButtonTracker(const std::string& name) : name_(name) {}
+  explicit ButtonTracker(const Action& action) : action_(action) {}
   Node* Find() {
     if (watch_ && watch_->Node() && watch_->Node()->ActiveInHierarchy()) return watch_->Node();
-    Node* node = FindActiveNode(name_, true);
-    if (node && (!watch_ || watch_->Node() != node)) watch_ = ButtonWatch::On(*node);
+    Node* node = FindActiveNode(action_.target, true);
+    if (node && (!watch_ || watch_->Node() != node)) {
+      if (watch_) earlier_ += watch_->Clicks();
+      watch_ = ButtonWatch::On(*node);
+    }
     return node;
   }
-  bool Clicked() const { return watch_ && watch_->Clicked(); }
+  int Clicks() const { return earlier_ + (watch_ ? watch_->Clicks() : 0); }
   bool Seen() const { return watch_ != nullptr; }
+  bool GoalReached() const {
+    if (action_.until.empty()) return Clicks() > 0;
+    return FindActiveNode(action_.until, false) != nullptr;
+  }
+  // What went wrong when the goal was not reached in time.
+  std::string Problem(const char* verb, int attempts) const {
+    const std::string seconds = SecondsText(action_.seconds);
+    if (!Seen()) return "no active button \"" + action_.target + "\" to " + verb + " within " + seconds;
+    if (!action_.until.empty() && Clicks() > 0)
+      return "\"" + action_.until + "\" did not show after " + std::to_string(Clicks()) + " clicks of \"" +
+             action_.target + "\"";
+    if (std::string(verb) == "gaze at") return "gazing at \"" + action_.target + "\" for " + seconds + " did not click it";
+    if (attempts == 0) return "\"" + action_.target + "\" never came into view to be tapped";
+    return "tapping \"" + action_.target + "\" " + std::to_string(attempts) + " times did not click it";
+  }
 
  private:
-  const std::string& name_;
+  const Action& action_;
   std::unique_ptr<ButtonWatch> watch_;
+  int earlier_ = 0;
 };
 
-// Rests the gaze pointer on a button until its dwell clicks it.
+// Rests the gaze pointer on a button until its dwell clicks it. A button clicks once per gaze
+// visit, so pressing it again means glancing away and back.
 class GazePlayer : public ActionPlayer {
  public:
-  GazePlayer(const Action& action, ActionContext& context) : action_(action), context_(context), button_(action.target) {}
+  GazePlayer(const Action& action, ActionContext& context) : action_(action), context_(context), button_(action) {}
   ActionStatus Tick(Input&, double now) override {
     if (start_ < 0) start_ = now;
-    if (button_.Clicked()) return ActionStatus::Done;
-    if (now - start_ > action_.seconds) {
-      if (!button_.Seen()) return Fail("no active button \"" + action_.target + "\" to gaze at within " + SecondsText(action_.seconds));
-      return Fail("gazing at \"" + action_.target + "\" for " + SecondsText(action_.seconds) + " did not click it");
+    if (button_.GoalReached()) return ActionStatus::Done;
+    if (now - start_ > action_.seconds) return Fail(button_.Problem("gaze at", 0));
+    if (button_.Clicks() > handled_) {
+      handled_ = button_.Clicks();
+      GlanceAway();
+      backAt_ = now + kReadSeconds;
     }
+    if (now < backAt_) return ActionStatus::Running;
     Node* node = button_.Find();
     if (node != looking_.Get()) {
       context_.head.LookAt(node);
@@ -63,17 +88,26 @@ class GazePlayer : public ActionPlayer {
   }
 
  private:
+  static constexpr double kReadSeconds = 1.0;
+  void GlanceAway() {
+    context_.head.LookAt(nullptr);
+    looking_ = nullptr;
+    if (platform::Camera* camera = platform::Camera::Main()) camera->GetNode().RotateLocal({1.0f, 0.0f, 0.0f}, -40.0f);
+  }
+
   const Action& action_;
   ActionContext& context_;
   ButtonTracker button_;
   platform::Ref<Node> looking_;
   double start_ = -1;
+  double backAt_ = -1;
+  int handled_ = 0;
 };
 
 // Touches the screen where a button shows, turning toward it first when it is out of view.
 class TapPlayer : public ActionPlayer {
  public:
-  TapPlayer(const Action& action, ActionContext& context) : action_(action), context_(context), button_(action.target) {}
+  TapPlayer(const Action& action, ActionContext& context) : action_(action), context_(context), button_(action) {}
   ActionStatus Tick(Input& input, double now) override {
     if (start_ < 0) start_ = now;
     if (fingerDown_) {
@@ -82,13 +116,12 @@ class TapPlayer : public ActionPlayer {
       fingerDown_ = false;
       return ActionStatus::Running;
     }
-    if (button_.Clicked()) return ActionStatus::Done;
-    if (now - start_ > action_.seconds) {
-      if (!button_.Seen()) return Fail("no active button \"" + action_.target + "\" to tap within " + SecondsText(action_.seconds));
-      return Fail(taps_ == 0 ? "\"" + action_.target + "\" never came into view to be tapped"
-                             : "tapping \"" + action_.target + "\" " + std::to_string(taps_) + " times did not click it");
-    }
-    if (lastTap_ >= 0 && now - lastTap_ < kTapSpacingSeconds) return ActionStatus::Running;
+    if (button_.GoalReached()) return ActionStatus::Done;
+    if (now - start_ > action_.seconds) return Fail(button_.Problem("tap", taps_));
+    // After a tap that clicked, a pause to read what changed; after one that did not, a shorter one.
+    const double pause = button_.Clicks() > clicksSeen_ ? kReadSeconds : kTapSpacingSeconds;
+    if (lastTap_ >= 0 && now - lastTap_ < pause) return ActionStatus::Running;
+    clicksSeen_ = button_.Clicks();
     Node* node = button_.Find();
     if (!node) return ActionStatus::Running;
     platform::Vec2 screen;
@@ -106,6 +139,7 @@ class TapPlayer : public ActionPlayer {
 
  private:
   static constexpr int kFinger = 0;
+  static constexpr double kReadSeconds = 1.0;
 
   // Where the button shows on the screen, when a ray from the camera through that point meets
   // the button before anything else.
@@ -133,6 +167,7 @@ class TapPlayer : public ActionPlayer {
   bool fingerDown_ = false;
   platform::Vec2 touchAt_{0.0f};
   int taps_ = 0;
+  int clicksSeen_ = 0;
 };
 
 // Presses a key in one frame and releases it in the next.

@@ -28,8 +28,8 @@ class ButtonWatch {
   ButtonWatch(const ButtonWatch&) = delete;
   ButtonWatch& operator=(const ButtonWatch&) = delete;
 
-  /// True once the button has clicked since the watch began.
-  bool Clicked() const { return *clicks_ > 0; }
+  /// Clicks of the button since the watch began.
+  int Clicks() const { return *clicks_; }
   /// The watched node (empty once it is destroyed).
   platform::Node* Node() const { return node_.Get(); }
 

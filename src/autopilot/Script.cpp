@@ -26,8 +26,8 @@ std::string Seconds(double s) {
 
 std::string Action::Describe() const {
   switch (kind) {
-    case ActionKind::Gaze: return "gazed at \"" + target + "\"";
-    case ActionKind::Tap: return "tapped \"" + target + "\"";
+    case ActionKind::Gaze: return "gazed at \"" + target + "\"" + (until.empty() ? "" : " until \"" + until + "\" showed");
+    case ActionKind::Tap: return "tapped \"" + target + "\"" + (until.empty() ? "" : " until \"" + until + "\" showed");
     case ActionKind::Key: return "pressed " + key;
     case ActionKind::Look: return "looked at \"" + target + "\" for " + Seconds(seconds);
     case ActionKind::Say: return "said \"" + text + "\"";

@@ -18,6 +18,9 @@ struct Action {
   ActionKind kind = ActionKind::Wait;
   /// Gaze, Tap, Look: name of the node to act on (a button for Gaze and Tap).
   std::string target;
+  /// Gaze, Tap: when set, the button is pressed again and again (a scroll button) until the node
+  /// of this name shows; empty for a single press.
+  std::string until;
   /// Key: the key's name as ParseKey reads it ("space", "1").
   std::string key;
   /// Say: the sentence.

@@ -24,6 +24,12 @@ ScriptErrors CheckScript(const Script& script, const ScenarioNames& scenario) {
         message += "; a node of that name exists but carries no button";
       errors.push_back({script.file, action.line, action.pointer, std::move(message)});
     }
+    for (const Action& action : plan.actions) {
+      if (action.until.empty() || step->nodes.contains(action.until) || scenario.sharedNodes.contains(action.until)) continue;
+      errors.push_back({script.file, action.line, action.pointer,
+                        "no node named \"" + action.until + "\" (the \"until\" of this press) in step \"" + plan.step +
+                            "\" (" + step->file + ") or the start scene"});
+    }
   }
   return errors;
 }

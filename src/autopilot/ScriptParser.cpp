@@ -99,8 +99,9 @@ class Reader {
     switch (action.kind) {
       case ActionKind::Gaze:
       case ActionKind::Tap:
-        OnlyKeys(node, at, {verb.c_str(), "seconds"});
+        OnlyKeys(node, at, {verb.c_str(), "seconds", "until"});
         action.target = Name(value, verbAt, "a button's node name");
+        if (node.contains("until")) action.until = Name(node["until"], at + "/until", "the name of the node that ends the presses");
         action.seconds = node.contains("seconds") ? PositiveSeconds(node["seconds"], at + "/seconds", 0)
                                                   : kDefaultPressSeconds;
         break;

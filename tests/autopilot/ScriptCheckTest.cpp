@@ -109,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownNameCase{"LookTarget",
                         "{\"steps\": [{\"step\": \"Voice Check\", \"actions\": [\n{\"look\": \"Marla\", \"seconds\": 2}]}]}",
                         2, "/steps/0/actions/0/look",
-                        "no node named \"Marla\" in step \"Voice Check\" (templates/steps/check.json) or the start scene"}),
+                        "no node named \"Marla\" in step \"Voice Check\" (templates/steps/check.json) or the start scene"},
+        UnknownNameCase{"UntilNode", "{\"steps\": [{\"step\": \"start\", \"actions\": [\n{\"tap\": \"Begin\", \"until\": \"Done\"}]}]}",
+                        2, "/steps/0/actions/0/tap",
+                        "no node named \"Done\" (the \"until\" of this press) in step \"start\" (templates/steps/start.json) or "
+                        "the start scene"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptCheckTest, UnreadableStepTemplateIsAProblemNamingTheFile) {

@@ -15,7 +15,7 @@ const char* kGoodScript = R"({
   "steps": [
     {"step": "start", "actions": [
       {"tap": "StartButton"},
-      {"gaze": "NextButton", "seconds": 8}
+      {"gaze": "NextButton", "seconds": 8, "until": "Done"}
     ]},
     {"step": "calibration", "timeout": 40, "actions": [
       {"key": "space"},
@@ -45,6 +45,9 @@ TEST(ScriptParser, ReadsEveryVerbWithItsSettingsAndLine) {
   EXPECT_EQ(start.actions[0].line, 5);
   EXPECT_EQ(start.actions[0].pointer, "/steps/0/actions/0/tap");
   EXPECT_DOUBLE_EQ(start.actions[1].seconds, 8.0);
+  EXPECT_EQ(start.actions[0].until, "");
+  EXPECT_EQ(start.actions[1].until, "Done");
+  EXPECT_EQ(start.actions[1].Describe(), "gazed at \"NextButton\" until \"Done\" showed");
 
   const StepPlan& calibration = script->steps[1];
   EXPECT_DOUBLE_EQ(calibration.timeout, 40.0);

@@ -107,6 +107,42 @@ TEST_F(TraineeActions, TapInTheViewerHeadsetNeverClicksAndNeverBurstsIntoASkip) 
   for (size_t i = 1; i < probe.tapTimes.size(); ++i) EXPECT_GE(probe.tapTimes[i] - probe.tapTimes[i - 1], 0.49);
 }
 
+// A scroll button that shows "Next" after its third click.
+struct ScrollCase {
+  const char* verb;
+  double seconds;
+};
+class PressUntil : public TraineeActions, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(PressUntil, PressesAgainUntilTheNodeShowsAndNoMore) {
+  AddGaze();
+  Node& next = scene.CreateRoot("Next");
+  next.SetActive(false);
+  MakeButton("Down", {0.5f, -0.5f, 4.0f}).onClick.Add([&] {
+    if (clicks == 3) next.SetActive(true);
+  });
+  Play(std::string(R"({"steps": [{"step": "s", "actions": [{")") + GetParam().verb +
+       R"(": "Down", "until": "Next", "seconds": 20}]}]})");
+  engine.RunFor(GetParam().seconds);
+  EXPECT_EQ(clicks, 3);
+  ASSERT_EQ(Report().done.size(), 1u) << (Report().problems.empty() ? "" : Report().problems[0]);
+  EXPECT_EQ(Report().done[0], std::string(GetParam().verb == std::string("tap") ? "tapped" : "gazed at") +
+                                  " \"Down\" until \"Next\" showed");
+  engine.RunFor(5.0);
+  EXPECT_EQ(clicks, 3);
+}
+INSTANTIATE_TEST_SUITE_P(Verbs, PressUntil, ::testing::Values(ScrollCase{"tap", 4.0}, ScrollCase{"gaze", 14.0}),
+                         [](const auto& info) { return std::string(info.param.verb); });
+
+TEST_F(TraineeActions, PressUntilANodeAlreadyShowingPressesNothing) {
+  scene.CreateRoot("Next");
+  MakeButton("Down", {0.0f, 0.0f, 4.0f});
+  Play(R"({"steps": [{"step": "s", "actions": [{"tap": "Down", "until": "Next"}]}]})");
+  engine.RunFor(1.0);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(Report().done.size(), 1u);
+}
+
 TEST_F(TraineeActions, KeyGoesDownInExactlyOneFrameAndIsReleased) {
   InputProbe probe;
   probe.Attach(scene.CreateRoot("Probe"));
