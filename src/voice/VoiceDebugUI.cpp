@@ -36,9 +36,13 @@ std::string UpToTwoDecimals(float value) {
 
 }  // namespace
 
+void VoiceDebugUI::OnFirstFrame() { recogniser_ = SpeechRecognitionManager::Instance(); }
+
 void VoiceDebugUI::OnFrame() {
   FollowHand();
-  auto* recogniser = SpeechRecognitionManager::Instance();
+  // A recogniser made after the panel started is picked up without logging its absence each frame.
+  if (!recogniser_ && SpeechRecognitionManager::IsInstantiated()) recogniser_ = SpeechRecognitionManager::Instance();
+  SpeechRecognitionManager* recogniser = recogniser_.Get();
   if (!recogniser) return;
   const int listeners = recogniser->PhraseCompletedEvent.ListenerCount();
   const std::string state = listeners == 0 ? "Not listening" : "Listening (" + std::to_string(listeners) + ")";

@@ -11,6 +11,8 @@ class TextLabel;
 
 namespace quillfern::voice {
 
+class SpeechRecognitionManager;
+
 class VoiceDebugUI : public platform::Component {
  public:
   /// Shows the listening state and the recogniser's log (authored).
@@ -21,11 +23,15 @@ class VoiceDebugUI : public platform::Component {
   platform::Ref<platform::Node> leftHand;
 
  protected:
+  /// Finds the recogniser.
+  void OnFirstFrame() override;
   /// Follows the hand and refreshes both texts.
   void OnFrame() override;
 
  private:
   void FollowHand();
+
+  platform::Ref<SpeechRecognitionManager> recogniser_;
 };
 
 }  // namespace quillfern::voice
