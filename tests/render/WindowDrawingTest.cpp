@@ -21,7 +21,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/MeshRenderer.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/SpriteRenderer.h"
 #include "platform/ui/Text.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/xr/GazePointer.h"
 #include "platform/xr/StereoDevice.h"
 #include "render/XvfbServer.h"
 #include "support/TempFolder.h"
@@ -267,6 +270,56 @@ TEST_F(WindowDrawing, ImageSpriteIsDrawnUprightAndAMissingOneIsReportedOnce) {
   for (auto& line : log.Lines())
     if (line.level == LogLevel::Error && line.text.find("no-such-sprite.png") != std::string::npos) ++errors;
   EXPECT_EQ(errors, 1);
+}
+
+TEST_F(WindowDrawing, SpritesAndTexturedMeshesAreDrawnUpright) {
+  AddMainCamera();
+  PngImage halves{1, 2, {255, 0, 0, 255, 0, 0, 255, 255}};  // red over blue
+  std::string error;
+  ASSERT_TRUE(halves.Save(folder.Path() + "/halves.png", error)) << error;
+  auto textured = std::make_shared<Material>();
+  textured->shader = "Unlit/Texture";
+  textured->texture = folder.Path() + "/halves.png";
+  Node& quad = scene.CreateRoot("Quad");
+  quad.SetLocalPosition({-0.5f, 0, 2});
+  quad.SetLocalScale(Vec3(0.6f));
+  auto& quadRenderer = quad.AddComponent<MeshRenderer>();
+  quadRenderer.mesh = "quad";
+  quadRenderer.sharedMaterial = textured;
+  Node& sprite = scene.CreateRoot("Sprite");
+  sprite.SetLocalPosition({0.5f, 0, 2});
+  auto& spriteRenderer = sprite.AddComponent<SpriteRenderer>();
+  spriteRenderer.size = {0.4f, 0.4f};
+  spriteRenderer.color = {1, 0, 1, 1};
+  Open();
+  engine.Step();
+  PngImage image = Shoot("sprites");
+  const int perMetre = int(360 / (2 * std::tan(glm::radians(30.0f))));
+  const int quadX = kWidth / 2 - perMetre / 2, spriteX = kWidth / 2 + perMetre / 2;
+  EXPECT_TRUE(Near(image.At(quadX, kHeight / 2 - perMetre / 4), {1, 0, 0, 1}, 12));
+  EXPECT_TRUE(Near(image.At(quadX, kHeight / 2 + perMetre / 4), {0, 0, 1, 1}, 12));
+  EXPECT_TRUE(Near(image.At(spriteX, kHeight / 2), {1, 0, 1, 1}));
+  EXPECT_TRUE(Near(image.At(spriteX, kHeight / 2 - perMetre / 4 - 4), kClear));
+}
+
+TEST_F(WindowDrawing, GazeReticleIsADotAtRestAndARingOverATarget) {
+  Camera& camera = AddMainCamera();
+  camera.GetNode().AddComponent<GazePointer>();
+  Node& target = scene.CreateRoot("Target");
+  target.SetLocalPosition({3, 0, 2});
+  target.AddComponent<BoxCollider>().size = {1, 1, 0.1f};
+  Open();
+  engine.Step();
+  PngImage rest = Shoot("dot");
+  EXPECT_TRUE(Whitish(rest.At(kWidth / 2, kHeight / 2)));
+  EXPECT_FALSE(Whitish(rest.At(kWidth / 2 + 11, kHeight / 2)));
+
+  target.SetLocalPosition({0, 0, 2});
+  engine.Step();
+  PngImage over = Shoot("ring");
+  EXPECT_FALSE(Whitish(over.At(kWidth / 2, kHeight / 2)));  // the ring's hole
+  EXPECT_TRUE(Whitish(over.At(kWidth / 2 + 11, kHeight / 2)));
+  EXPECT_TRUE(Whitish(over.At(kWidth / 2, kHeight / 2 - 11)));
 }
 
 TEST_F(WindowDrawing, MissingFontIsReportedOnceAndThePanelIsDrawnWithoutText) {

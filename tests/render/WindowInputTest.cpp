@@ -90,6 +90,22 @@ TEST_F(MouseAsTouch, KeysGoDownOnceAndRepeatsAreIgnored) {
   EXPECT_FALSE(input.GetKey(platform::Key::Space));
 }
 
+TEST_F(MouseAsTouch, LosingFocusWhileHeldCancelsTheTouch) {
+  Button(SDL_MOUSEBUTTONDOWN, 100, 50);
+  input.Poll();
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  EXPECT_TRUE(window.Handle(focus, input));
+  input.Poll();
+  ASSERT_EQ(input.TouchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Canceled);
+  EXPECT_FALSE(input.GetMouseButton());
+  EXPECT_FALSE(window.MouseHeld());
+  input.Poll();
+  EXPECT_EQ(input.TouchCount(), 0);
+}
+
 TEST_F(MouseAsTouch, CloseAndQuitEndTheRun) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;

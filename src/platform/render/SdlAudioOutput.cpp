@@ -48,8 +48,13 @@ void SdlAudioOutput::BeginFrame() {
   buffer_.resize(size_t(frames) * size_t(channels_));
   Mix(buffer_.data(), frames, channels_, rate_);
   // The positions have moved on either way; only the hearing is dropped when far ahead.
-  if (QueuedSeconds() < kMaxQueuedSeconds)
-    SDL_QueueAudio(device_, buffer_.data(), Uint32(buffer_.size() * sizeof(float)));
+  const double queued = QueuedSeconds();
+  if (queued >= kMaxQueuedSeconds) return;
+  if (queued == 0.0) {
+    const std::vector<float> lead(size_t(kLeadSeconds * rate_) * size_t(channels_), 0.0f);
+    SDL_QueueAudio(device_, lead.data(), Uint32(lead.size() * sizeof(float)));
+  }
+  SDL_QueueAudio(device_, buffer_.data(), Uint32(buffer_.size() * sizeof(float)));
 }
 
 }  // namespace platform::render

@@ -2,7 +2,8 @@
 // Sound through the default SDL2 output device. At the start of every frame it mixes the playing
 // sources for the game time that passed since the previous frame, at the device's rate, and
 // queues the samples; so play positions, ends and loops follow game time exactly as in the
-// headless output, and the device hears them a short, bounded delay later.
+// headless output, and the device hears them a short, bounded delay later (kLeadSeconds to
+// kMaxQueuedSeconds).
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,9 @@ class SdlAudioOutput : public AudioOutput {
  public:
   /// Most audio kept waiting for the device, in seconds; a run ahead of real time drops the rest.
   static constexpr double kMaxQueuedSeconds = 0.25;
+  /// Silence put ahead of the mix whenever the device has run dry, so that frames of uneven
+  /// length do not leave gaps, in seconds.
+  static constexpr double kLeadSeconds = 0.05;
 
   /// Opens the default output device (the SDL audio subsystem must be initialised); nullptr, with
   /// `error` saying why, when there is none.

@@ -43,6 +43,12 @@ bool WindowInput::Handle(const SDL_Event& event, Input& input) {
     case SDL_QUIT:
       return false;
     case SDL_WINDOWEVENT:
+      // The release of a button held while the window lost focus never arrives: end the touch here.
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && held_) {
+        held_ = false;
+        input.QueueMouseButton(false, lastPosition_);
+        input.QueueTouch(kMouseFinger, TouchPhase::Canceled, lastPosition_);
+      }
       return event.window.event != SDL_WINDOWEVENT_CLOSE;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -55,13 +61,13 @@ bool WindowInput::Handle(const SDL_Event& event, Input& input) {
       const bool down = event.type == SDL_MOUSEBUTTONDOWN;
       if (down == held_) return true;  // a press or release the window missed the other half of
       held_ = down;
-      const Vec2 at = ToPixels(event.button.x, event.button.y);
+      const Vec2 at = lastPosition_ = ToPixels(event.button.x, event.button.y);
       input.QueueMouseButton(down, at);
       input.QueueTouch(kMouseFinger, down ? TouchPhase::Began : TouchPhase::Ended, at);
       return true;
     }
     case SDL_MOUSEMOTION: {
-      const Vec2 at = ToPixels(event.motion.x, event.motion.y);
+      const Vec2 at = lastPosition_ = ToPixels(event.motion.x, event.motion.y);
       input.QueueMouseMove(at);
       if (held_) input.QueueTouch(kMouseFinger, TouchPhase::Moved, at);
       return true;

@@ -2,7 +2,8 @@
 // Turns the window's SDL events into the runtime's input: keys; the left mouse button as one
 // touch (down = began, moving while down = moved, up = ended) and as the primary pointer button;
 // positions in framebuffer pixels from the lower-left corner; the wheel. The window's close
-// button (and the desktop's quit request) ends the run.
+// button (and the desktop's quit request) ends the run. Losing focus while the button is held
+// cancels the touch, whose release would otherwise never come.
 #include "platform/math/Math.h"
 
 union SDL_Event;
@@ -30,6 +31,7 @@ class WindowInput {
   Vec2 ToPixels(int x, int y) const;
   Vec2 windowSize_{1.0f, 1.0f};
   Vec2 drawableSize_{1.0f, 1.0f};
+  Vec2 lastPosition_{0.0f};
   bool held_ = false;
 };
 
