@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
@@ -365,6 +366,16 @@ void SceneRenderer::Render(int width, int height) {
   }
   impl_->DrawOverlays(width, height);
   glDisable(GL_SCISSOR_TEST);
+  ReportGlError();
+}
+
+void SceneRenderer::ReportGlError() {
+  const GLenum error = glGetError();
+  if (error == GL_NO_ERROR || glErrorReported_) return;
+  glErrorReported_ = true;
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%04X", error);
+  Log::Error(std::string("OpenGL reported error ") + code + " while drawing a frame; later errors are not reported");
 }
 
 }  // namespace platform::render

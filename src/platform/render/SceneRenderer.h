@@ -34,8 +34,10 @@ class SceneRenderer {
 
  private:
   struct Impl;
+  void ReportGlError();
   std::unique_ptr<Impl> impl_;
   int lastViewCount_ = 0;
+  bool glErrorReported_ = false;
 };
 
 }  // namespace platform::render
