@@ -21,6 +21,8 @@ namespace platform::render {
 namespace {
 
 constexpr int kAtlasSize = 1024;
+// Pixels between glyphs, so that the smaller mipmap levels do not blend neighbours together.
+constexpr int kPadding = 4;
 constexpr char32_t kExtraMarks[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC};
 
 std::uint32_t ReadU32(const std::vector<unsigned char>& d, size_t at) {
@@ -73,7 +75,7 @@ std::unique_ptr<FontAtlas> FontAtlas::Load(const std::string& path, std::string&
   ranges[1] = {STBTT_POINT_SIZE(kBakeSize), 160, nullptr, 96, latin.data(), 0, 0};
   ranges[2] = {STBTT_POINT_SIZE(kBakeSize), 0, markCodes.data(), int(markCodes.size()), marks.data(), 0, 0};
   stbtt_pack_context pack;
-  if (!stbtt_PackBegin(&pack, atlas->bitmap_.data(), kAtlasSize, kAtlasSize, 0, 1, nullptr)) {
+  if (!stbtt_PackBegin(&pack, atlas->bitmap_.data(), kAtlasSize, kAtlasSize, 0, kPadding, nullptr)) {
     error = "cannot start packing the glyphs of \"" + path + "\"";
     return nullptr;
   }

@@ -29,7 +29,8 @@ uniform sampler2D uTexture;
 uniform int uMode;
 out vec4 fragColor;
 void main() {
-  vec4 texel = texture(uTexture, vUv);
+  // Glyphs lean toward the sharper mipmap level: small text stays crisp without shimmering.
+  vec4 texel = texture(uTexture, vUv, uMode == 1 ? -0.75 : 0.0);
   fragColor = uMode == 1 ? vec4(vColor.rgb, vColor.a * texel.r) : vColor * texel;
   if (fragColor.a <= 0.002) discard;
 }
