@@ -124,6 +124,23 @@ TEST_F(ManagerFlow, RestartWhileALoadWaitsStillBeginsAtTheFirstStep) {
   EXPECT_EQ(CurrentName(), "A");
 }
 
+TEST_F(ManagerFlow, TwoEndsWithinASecondAdvanceTwoSteps) {
+  WriteStep("a", "A", R"("holdForever": true)");
+  WriteStep("b", "B", R"("holdForever": true)");
+  WriteStep("c", "C", R"("holdForever": true)");
+  WriteScenario({"a", "b", "c"});
+  Start();
+  RunUntil([&] { return CurrentName() == "A"; });
+  Manager()->SequenceEnded();
+  RunFor(0.5);
+  Manager()->SequenceEnded();
+  RunUntil([&] { return CurrentName() != "A"; });
+  EXPECT_EQ(CurrentName(), "B");
+  RunUntil([&] { return CurrentName() != "B"; });
+  EXPECT_EQ(CurrentName(), "C");
+  EXPECT_EQ(Manager()->index, 2);
+}
+
 TEST_F(ManagerFlow, EmptyScenarioInstantiatesNothing) {
   WriteScenario({});
   Start();
