@@ -119,6 +119,15 @@ TEST_F(VoiceWidgetsTest, SimilarButtonClicksWithinSixWordEditsOnly) {
   }
 }
 
+TEST_F(VoiceWidgetsTest, SimilarButtonNeverMatchesAPhraseMoreThanTenWordsLongerWhateverItsThreshold) {
+  auto& button = MakeButton("yes", VelVoiceButton::ComparisonType::Similar);
+  button.similarityThreshold = 1000;
+  journal->Push(true, {"yes one two three four five six seven eight nine ten"});  // ten words more
+  EXPECT_EQ(clicks.size(), 1u);
+  journal->Push(true, {"yes one two three four five six seven eight nine ten eleven"});
+  EXPECT_EQ(clicks.size(), 1u);
+}
+
 TEST_F(VoiceWidgetsTest, ExactButtonNeedsThePhraseAsRecognised) {
   MakeButton("hello marla", VelVoiceButton::ComparisonType::Exact);
   MakeButton("Hello Marla", VelVoiceButton::ComparisonType::Exact);
