@@ -94,6 +94,19 @@ TEST_F(SavWavTest, TrimDropsSilentValuesAtBothEndsButKeepsTheBufferSize) {
   EXPECT_EQ(std::int16_t(U16(bytes, 48)), -16383);
 }
 
+TEST_F(SavWavTest, StereoClipIsWrittenWholeAndInterleaved) {
+  const auto clip = AudioClip::FromSamples("s", {0.5f, -0.5f, 1.0f, -1.0f, 0.0f, 0.25f}, 2, 11025);
+  std::uint32_t length = 0;
+  const auto bytes = SavWav::GetWav(*clip, length, false);
+  EXPECT_EQ(length, 44u + 12u);
+  EXPECT_EQ(U16(bytes, 22), 2u);
+  EXPECT_EQ(U32(bytes, 28), 11025u * 4);
+  EXPECT_EQ(U16(bytes, 32), 4u);
+  EXPECT_EQ(U32(bytes, 40), 12u);
+  const std::int16_t expected[] = {16383, -16383, 32767, -32767, 0, 8191};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(std::int16_t(U16(bytes, 44 + 2 * i)), expected[i]) << "value " << i;
+}
+
 TEST_F(SavWavTest, FileNameGetsTheEndingUnlessItHasItInAnyCase) {
   struct Case {
     std::string given;
