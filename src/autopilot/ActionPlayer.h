@@ -20,12 +20,15 @@ class SentenceCache;
 
 /// What a player needs from the trainee around it (all outlive the player).
 struct ActionContext {
+  /// Turns the main camera toward what the trainee looks at.
   Head& head;
+  /// The trainee's spoken sentences.
   SentenceCache& sentences;
   /// The microphone the trainee speaks into; null when the run has none (say then fails).
   platform::MicrophoneFileDevice* microphone = nullptr;
 };
 
+/// Where an action stands after a frame.
 enum class ActionStatus { Running, Done, Failed };
 
 class ActionPlayer {
@@ -44,6 +47,7 @@ class ActionPlayer {
   const std::string& Problem() const { return problem_; }
 
  protected:
+  /// Records why the action failed; returns Failed for Tick to hand back.
   ActionStatus Fail(std::string problem) {
     problem_ = std::move(problem);
     return ActionStatus::Failed;

@@ -89,7 +89,7 @@ void Autopilot::CheckTimeout(double now) {
   char text[128];
   std::snprintf(text, sizeof text, "did not end within %g s after the trainee's last action", plan_->timeout);
   report.problems.push_back(text);
-  platform::Log::Error("Step \"" + report.step + "\" " + text);
+  platform::Log::Warning("Step \"" + report.step + "\" " + text);
   if (stalled_.empty()) stalled_ = report.step;
   ReportReady.Invoke(report);
 }

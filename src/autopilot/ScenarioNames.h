@@ -19,10 +19,12 @@ struct StepNames {
   std::vector<std::string> names;
   /// Content path of the step's template.
   std::string file;
+  /// Names of every node the step's content holds, and of those that carry a button.
   std::set<std::string> nodes;
   std::set<std::string> buttons;
 };
 
+/// The names a whole scenario offers.
 struct ScenarioNames {
   /// Content path of the scenario.
   std::string scenarioFile;

@@ -46,6 +46,7 @@ struct StepPlan {
   std::vector<Action> actions;
   /// Seconds of game time the step may still run once its actions are done.
   double timeout = 30.0;
+  /// Where the plan stands in its script: JSON pointer and 1-based line.
   std::string pointer;
   int line = 0;
 };

@@ -6,6 +6,7 @@
 namespace quillfern::autopilot {
 
 struct ScriptError {
+  /// The script's path as it was given.
   std::string file;
   /// 1-based line of the offending value; 0 when unknown.
   int line = 0;
@@ -16,6 +17,7 @@ struct ScriptError {
   /// "file:line: pointer: message".
   std::string ToString() const;
 };
+/// Every problem found in one script.
 using ScriptErrors = std::vector<ScriptError>;
 
 }  // namespace quillfern::autopilot

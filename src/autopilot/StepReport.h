@@ -6,6 +6,7 @@
 namespace quillfern::autopilot {
 
 struct StepReport {
+  /// The step's name.
   std::string step;
   /// Game seconds at which the step started and reported its end (negative: not yet).
   double start = 0.0;
