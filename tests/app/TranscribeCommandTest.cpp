@@ -167,7 +167,10 @@ TEST_F(TranscribeCommandTest, CloudPhrasesArePrintedWithTheirGameTimeAndTheLastA
   ASSERT_EQ(lines.size(), 2u) << run.out;
   EXPECT_EQ(lines[0].phrase, "hello marla");
   EXPECT_EQ(lines[1].phrase, "i am ready");
-  EXPECT_GE(lines[1].time, lines[0].time + 2.0) << "the stop's results come once the whole file has played";
+  // The stream closes only after the file (2 s, from about 1.1 s of game time, when the recogniser
+  // has settled) and the silence after it have played; the first reply may arrive at any frame.
+  EXPECT_LE(lines[0].time, lines[1].time);
+  EXPECT_GE(lines[1].time, 1.1 + 2.0 + 1.5);
 
   const auto sessions = server.Sessions();
   ASSERT_EQ(sessions.size(), 1u);
