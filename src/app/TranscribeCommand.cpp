@@ -3,8 +3,10 @@
 // listener subscribed, in simulated game time, and prints every final phrase on its own line with
 // the game time it was published at. Trainees use it to check their speech setup.
 //
-// Game time only moves on once the recogniser has taken in the audio of the last frame, so the
-// times printed do not depend on how fast this machine decodes. After the file has played, a
+// Game time only moves on once the recogniser has taken in the audio of the last frame, so with
+// the local recogniser the times printed do not depend on how fast this machine decodes. The cloud
+// service answers in real time while game time runs ahead of it, so there a phrase's time says
+// when its answer arrived rather than where it was spoken. After the file has played, a
 // stretch of silence follows (so that the last utterance ends the way it would in a room), then
 // the stream is closed and the command waits for its last results before it exits.
 // Exit code 0 once the file and the recogniser have finished; 1 when the file cannot be read or
