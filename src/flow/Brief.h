@@ -11,8 +11,9 @@ class Brief : public platform::Asset {
  public:
   /// The text shown by the brief step.
   std::string briefText;
-  /// Content paths of the two portraits; either may be empty (no portrait shown).
+  /// Content path of the first portrait's image; empty = no portrait.
   std::string mugshot1;
+  /// Content path of the second portrait's image; empty = no portrait.
   std::string mugshot2;
 };
 

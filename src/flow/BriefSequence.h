@@ -22,11 +22,13 @@ class BriefSequence : public CTASequence {
   platform::Ref<platform::RectTransform> viewport;
   /// Shows the brief's text; sizes its box to the text.
   platform::Ref<platform::TextLabel> briefText;
-  /// Scroll controls.
+  /// Scrolls the content down; hidden at the end of the text.
   platform::Ref<platform::Node> downButton;
+  /// Scrolls the content back up; hidden at the start of the text.
   platform::Ref<platform::Node> upButton;
-  /// Portraits; each node is shown when the brief has that portrait.
+  /// First portrait; its node is shown when the brief has one.
   platform::Ref<platform::Image> mugshot1;
+  /// Second portrait; its node is shown when the brief has one.
   platform::Ref<platform::Image> mugshot2;
 
   /// Moves the content up by one viewport height, until the end of the text is in view.

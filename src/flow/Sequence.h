@@ -75,7 +75,9 @@ class Sequence : public platform::Component {
   /// manager's PositionUpdatedEvent.
   void UpdatePosition();
 
+  /// True from the end of Intro until the end of Outro.
   bool sequenceStarted = false;
+  /// Set when Outro has finished; never cleared. Stops the skip check.
   bool sequenceEnded = false;
   /// The UI-mode switcher whose button pairs the UI swap uses (may be none).
   platform::Ref<PlatformSpecificUI> psui;

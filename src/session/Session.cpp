@@ -105,6 +105,7 @@ Session::~Session() {
 }
 
 bool Session::Start() {
+  if (started_) return true;
   if (options_.fps <= 0) {
     PrintProblem("--fps must be a positive number of frames per second, found " + std::to_string(options_.fps));
     return false;

@@ -35,7 +35,8 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   /// Opens and checks the content, chooses the scenario and loads the start scene. False when
-  /// anything is wrong; each problem has been printed to stderr, one line each.
+  /// anything is wrong; each problem has been printed to stderr, one line each. Once started,
+  /// later calls do nothing and return true.
   bool Start();
   /// Runs one frame (BeforeFrame, the engine's frame, the step events); false once ended.
   bool Step();
