@@ -23,7 +23,9 @@ class DesktopAudio {
   bool HasSoundDevice() const { return soundDevice_; }
   /// True when the microphone service records a real input device.
   bool HasMicrophoneDevice() const { return microphoneDevice_; }
+  /// The output that moves the play positions (the SDL device or the silent clock).
   AudioOutput& Output() { return *output_; }
+  /// The microphone service of the run.
   Microphone& GetMicrophone() { return *microphone_; }
 
  private:

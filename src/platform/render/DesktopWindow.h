@@ -33,6 +33,7 @@ class DesktopWindow : public EngineSystem {
   bool Closed() const { return closed_; }
   /// Views drawn in the last frame (1 for the magic window, 2 for the stereo pair).
   int LastViewCount() const { return renderer_->LastViewCount(); }
+  /// The window it draws into.
   const Window& GetWindow() const { return *window_; }
 
   /// Pumps the window's events into `input` and updates the screen size.

@@ -32,6 +32,7 @@ class FontAtlas {
   const Glyph& Find(char32_t codepoint) const;
   /// Width of `text` (UTF-8) in ems, from the glyphs' advances.
   float MeasureEms(const std::string& text) const;
+  /// Size of the atlas in pixels.
   int Width() const { return width_; }
   int Height() const { return height_; }
   /// Coverage values, Width() × Height(), top row first.

@@ -7,7 +7,9 @@
 
 namespace platform::render {
 
+/// An RGBA8 picture.
 struct PngImage {
+  /// Size in pixels.
   int width = 0;
   int height = 0;
   /// width × height × 4 bytes, top row first.

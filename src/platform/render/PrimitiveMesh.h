@@ -12,12 +12,14 @@
 
 namespace platform::render {
 
+/// One corner of a triangle: position and normal in the mesh's units, texture coordinates 0–1.
 struct MeshVertex {
   Vec3 position;
   Vec3 normal;
   Vec2 uv;
 };
 
+/// A mesh ready to upload.
 struct MeshData {
   std::vector<MeshVertex> vertices;
   /// Three indices per triangle.

@@ -20,6 +20,7 @@ inline constexpr float kEyeOffset = 0.032f;
 struct View {
   /// Viewport in framebuffer pixels, origin lower-left.
   int x = 0, y = 0, width = 0, height = 0;
+  /// World to eye space, and eye space to clip space for this view's aspect.
   Mat4 view{1.0f};
   Mat4 projection{1.0f};
   /// World position of the eye.

@@ -11,7 +11,9 @@ struct SDL_Window;
 
 namespace platform::render {
 
+/// How the window is opened.
 struct WindowOptions {
+  /// Title bar text.
   std::string title = "Velmora";
   /// Client size in screen pixels (ignored when fullscreen).
   int width = 1280;

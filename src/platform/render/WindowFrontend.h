@@ -15,8 +15,11 @@
 
 namespace platform::render {
 
+/// How an interactive run's window is set up.
 struct WindowFrontendOptions {
+  /// Size, mode and GL version of the window.
   WindowOptions window;
+  /// Fonts of the drawing.
   RendererOptions renderer;
   /// Screenshots to take: game time in seconds and PNG file path.
   std::vector<std::pair<double, std::string>> screenshots;
@@ -40,7 +43,9 @@ class WindowFrontend : public quillfern::session::Frontend {
   /// The frame was drawn and its due screenshots written in the engine's draw phase.
   void EndFrame(double gameSeconds) override { (void)gameSeconds; }
 
+  /// The window the run draws into.
   DesktopWindow& Window() { return *window_; }
+  /// The run's sound output and microphone.
   DesktopAudio& Audio() { return *audio_; }
 
  private:
