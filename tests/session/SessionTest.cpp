@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flow/Sequence.h"
+#include "platform/audio/MicrophoneFileDevice.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
 #include "session/Session.h"
@@ -149,6 +150,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadContentCase{"BrokenScene", "scenes/start.json", R"({"roots": [)", "scenes/start.json"},
         BadContentCase{"NoScenes", "project.json", R"({"scenes": []})", "start scene"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionFixture, HeadlessMicrophoneHearsTheGivenFileOrSilence) {
+  {
+    auto options = Options();
+    options.micFile = VELMORA_SOURCE_DIR "/content/audio/default-interaction.wav";
+    Session session(options);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(session.Microphone());
+    EXPECT_TRUE(session.Microphone()->IsPlaying());  // waits for the first capture
+  }
+  auto options = Options();
+  options.micFile = content.Write("not-audio.wav", "RIFF but not really");
+  Session session(options);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(session.Start());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("the microphone hears silence"), std::string::npos);
+  ASSERT_TRUE(session.Microphone());
+  EXPECT_FALSE(session.Microphone()->IsPlaying());
+}
 
 TEST_F(SessionFixture, RefusesAScenarioNameThatIsNotAPlainName) {
   auto options = Options();
