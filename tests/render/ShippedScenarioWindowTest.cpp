@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/camera/Camera.h"
+#include "platform/log/Log.h"
 #include "platform/render/DesktopWindow.h"
 #include "platform/render/PngImage.h"
 #include "platform/scene/Node.h"
@@ -14,13 +15,12 @@
 #include "render/XvfbServer.h"
 #include "session/Session.h"
 #include "support/TempFolder.h"
+#include "vr/GyroCamera.h"
 
 using namespace platform;
 using namespace platform::render;
 
 namespace {
-
-constexpr int kWidth = 1280, kHeight = 720;
 
 bool Whitish(const std::uint8_t* px) { return px[0] > 200 && px[1] > 200 && px[2] > 200; }
 
@@ -33,6 +33,7 @@ int CountWhitish(const PngImage& image, int x0, int y0, int x1, int y1) {
 
 struct ShippedScenario : ::testing::Test {
   static void SetUpTestSuite() { render_testing::SharedXvfb(); }
+  int kWidth = 1280, kHeight = 720;
   void SetUp() override {
     if (!render_testing::SharedXvfb().Running()) GTEST_SKIP() << render_testing::SharedXvfb().Problem();
     quillfern::session::SessionOptions options;
@@ -95,17 +96,30 @@ struct ShippedScenario : ::testing::Test {
     e.key.keysym.sym = key;
     SDL_PushEvent(&e);
   }
-  void Click(Vec2 at) {
-    for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-      SDL_Event e{};
-      e.type = type;
+  void Mouse(Uint32 type, Vec2 at) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = int(at.x);
+      e.motion.y = int(at.y);
+    } else {
       e.button.button = SDL_BUTTON_LEFT;
       e.button.x = int(at.x);
       e.button.y = int(at.y);
-      SDL_PushEvent(&e);
-      session->Step();
-      session->Step();
     }
+    SDL_PushEvent(&e);
+    session->Step();
+    session->Step();
+  }
+  void Click(Vec2 at) {
+    Mouse(SDL_MOUSEBUTTONDOWN, at);
+    Mouse(SDL_MOUSEBUTTONUP, at);
+  }
+  void SkipToViewMode() {
+    Push(SDL_KEYDOWN, SDLK_SPACE);
+    session->Step();
+    Push(SDL_KEYUP, SDLK_SPACE);
+    ASSERT_TRUE(InStep("view_mode", 3.0)) << "now in '" << session->CurrentStepName() << "'";
   }
 
   testing_support::TempFolder data;
@@ -126,10 +140,7 @@ TEST_F(ShippedScenario, StartScreenTextInOneViewThenCardboardGivesTwoViews) {
   EXPECT_GT(CountWhitish(start, int(label.x) - 10, int(label.y) - 10, int(label.x) + 300, int(label.y) + 80), 50);
   EXPECT_EQ(CountWhitish(start, 0, kHeight - 60, kWidth, kHeight), 0);  // nothing but the floor's clear below
 
-  Push(SDL_KEYDOWN, SDLK_SPACE);  // the start step is skipped to its end
-  session->Step();
-  Push(SDL_KEYUP, SDLK_SPACE);
-  ASSERT_TRUE(InStep("view_mode", 3.0)) << "now in '" << session->CurrentStepName() << "'";
+  SkipToViewMode();  // space skips the start step to its end
   Click(OnScreen("Viewer Headset"));
   ASSERT_TRUE(StepUntil([&] { return desktop->LastViewCount() == 2; }, 1.0)) << "the picture stayed one view";
   PngImage stereoPicture = Shoot("stereo");
@@ -140,6 +151,38 @@ TEST_F(ShippedScenario, StartScreenTextInOneViewThenCardboardGivesTwoViews) {
   EXPECT_GT(left, 100);
   EXPECT_GT(right, 100);
   EXPECT_NEAR(double(left) / double(right), 1.0, 0.35);
+}
+
+// A smaller window: this one checks input, not pixels.
+struct ShippedScenarioSmall : ShippedScenario {
+  ShippedScenarioSmall() {
+    kWidth = 640;
+    kHeight = 360;
+  }
+};
+
+TEST_F(ShippedScenarioSmall, HandHeldIsTheMagicWindowWithoutGyroscopeTurnedByMouseDrags) {
+  LogCapture log;
+  ASSERT_TRUE(InStep("start", 2.5));
+  SkipToViewMode();
+  Click(OnScreen("Hand-held"));
+  ASSERT_TRUE(StepUntil([&] { return log.Contains("Device doesn't have a Gyroscope!"); }, 1.0));
+  EXPECT_EQ(desktop->LastViewCount(), 1);
+  // The drag camera comes with the next placement of the trainee, at the next step's start.
+  auto dragCamera = [] {
+    Node* rig = Camera::Main()->GetNode().Parent();
+    return rig ? rig->GetComponent<quillfern::vr::GyroCamera>() : nullptr;
+  };
+  ASSERT_TRUE(StepUntil([&] { return dragCamera() != nullptr; }, 5.0));
+  session->Step();
+  session->Step();
+  const Quat before = Camera::Main()->GetNode().Rotation();
+  // 100 pixels to the right at 0.2 degrees of yaw per pixel.
+  Mouse(SDL_MOUSEBUTTONDOWN, {40, 40});
+  Mouse(SDL_MOUSEMOTION, {90, 40});
+  Mouse(SDL_MOUSEMOTION, {140, 40});
+  Mouse(SDL_MOUSEBUTTONUP, {140, 40});
+  EXPECT_NEAR(math::Angle(before, Camera::Main()->GetNode().Rotation()), 20.0f, 0.5f);
 }
 
 }  // namespace
