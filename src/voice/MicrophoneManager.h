@@ -17,8 +17,11 @@ using RecordingStopped = platform::Event<>;
 
 class MicrophoneManager : public core::Singleton<MicrophoneManager> {
  public:
+  /// Name of the saved file in the persistent data folder.
   static constexpr const char* RECORDING_FILENAME = "recording.wav";
+  /// Number of most recent sample frames the level looks at.
   static constexpr int SAMPLE_WINDOW = 400;
+  /// Gain on the squared sample: a full-scale sample gives level 200.
   static constexpr float AMPLIFIER = 200.0f;
 
   /// Stop automatically after silence (authored).

@@ -27,7 +27,9 @@ using OnPhraseCompleted = core::CountableStringEvent;
 
 class SpeechRecognitionManager : public core::Singleton<SpeechRecognitionManager> {
  public:
+  /// Number of most recent sample frames the level looks at.
   static constexpr int SAMPLE_WINDOW = 400;
+  /// Gain on the squared sample: a full-scale sample gives level 200.
   static constexpr float AMPLIFIER = 200.0f;
 
   /// Raised with each final transcript; recognition runs exactly while it has listeners.

@@ -14,8 +14,11 @@ namespace platform::speech::detail {
 
 /// Where a recognition socket connects: wss for https service URLs, ws for http ones.
 struct WatsonEndpoint {
+  /// TLS (wss) or plain (ws).
   bool secure = true;
+  /// Host name or address, without the port.
   std::string host;
+  /// TCP port, the scheme's default unless the URL names one.
   uint16_t port = 443;
   /// Path and query of the handshake, e.g. "/instances/x/v1/recognize?model=en-US_BroadbandModel".
   std::string target;
@@ -41,7 +44,10 @@ std::string PcmBytes(std::span<const float> samples);
 
 /// One message from the service, decoded.
 struct WatsonMessage {
+  /// What the service said: ready for audio, results, speaker labels, an error, a warning, or
+  /// nothing usable.
   enum class Kind { Listening, Results, Speakers, Error, Warning, Malformed };
+  /// The kind of this message.
   Kind kind = Kind::Malformed;
   /// Results (Kind::Results).
   SpeechRecognitionEvent event;
