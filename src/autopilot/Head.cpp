@@ -16,10 +16,7 @@ Head::~Head() {
   if (routine_.IsRunning()) platform::RoutineRunner::Stop(routine_);
 }
 
-void Head::LookAt(platform::Node* node) {
-  target_ = node;
-  onTarget_ = false;
-}
+void Head::LookAt(platform::Node* node) { target_ = node; }
 
 Vec3 Head::AimPoint(const platform::Node& node) {
   if (auto* collider = node.GetComponent<platform::Collider>()) return node.TransformPoint(collider->center);
@@ -44,10 +41,7 @@ platform::Routine Head::Follow() {
 void Head::Turn(float deltaSeconds) {
   platform::Node* target = target_.Get();
   platform::Camera* camera = platform::Camera::Main();
-  if (!target || !camera || !target->ActiveInHierarchy()) {
-    onTarget_ = false;
-    return;
-  }
+  if (!target || !camera || !target->ActiveInHierarchy()) return;
   platform::Node& eye = camera->GetNode();
   const Vec3 toward = AimPoint(*target) - eye.Position();
   if (glm::length(toward) < 1e-4f) return;
@@ -56,7 +50,6 @@ void Head::Turn(float deltaSeconds) {
   const float apart = platform::math::Angle(now, wanted);
   const float step = kTurnDegreesPerSecond * std::max(deltaSeconds, 0.0f);
   eye.SetRotation(apart <= step ? wanted : platform::math::Slerp(now, wanted, step / apart));
-  onTarget_ = platform::math::Angle(eye.Rotation(), wanted) <= kOnTargetDegrees;
 }
 
 }  // namespace quillfern::autopilot

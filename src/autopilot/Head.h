@@ -17,8 +17,6 @@ class Head {
  public:
   /// Fastest turn, in degrees per second of game time.
   static constexpr float kTurnDegreesPerSecond = 240.0f;
-  /// Closer than this, in degrees, the head counts as on target.
-  static constexpr float kOnTargetDegrees = 0.5f;
 
   Head() = default;
   ~Head();
@@ -27,23 +25,20 @@ class Head {
 
   /// Turns toward `node` from the next frame on, until told otherwise (nullptr: stay as is).
   void LookAt(platform::Node* node);
-  /// True when the main camera points at the node being looked at (within kOnTargetDegrees).
-  bool OnTarget() const { return onTarget_; }
   /// The point the head aims at on `node`: the centre of its collider, else of its panel
   /// rectangle, else its position.
   static platform::Vec3 AimPoint(const platform::Node& node);
   /// Keeps the per-frame turning running (it belongs to no scene, so scene changes do not stop
   /// it; this restarts it if a runner-wide stop did). Call once per frame.
   void KeepRunning();
-  /// One turning step of `deltaSeconds` (the per-frame routine calls this).
-  void Turn(float deltaSeconds);
 
  private:
   platform::Routine Follow();
+  // One turning step of `deltaSeconds`, at most kTurnDegreesPerSecond.
+  void Turn(float deltaSeconds);
 
   platform::Ref<platform::Node> target_;
   platform::RoutineHandle routine_;
-  bool onTarget_ = false;
 };
 
 }  // namespace quillfern::autopilot
