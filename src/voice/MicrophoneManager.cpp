@@ -69,8 +69,8 @@ void MicrophoneManager::SaveRecording() {
   }
   if (auto* scenarios = ScenarioManager::Instance(); scenarios && scenarios->activeScenario)
     scenarios->activeScenario->recording = recordingClip;
-  SavWav::Save(RECORDING_FILENAME, recordingClip, false);
-  platform::Log::Info("Recording was saved");
+  // The writer has logged why when it could not write the file.
+  if (SavWav::Save(RECORDING_FILENAME, recordingClip, false)) platform::Log::Info("Recording was saved");
 }
 
 float MicrophoneManager::GetLevel() {

@@ -165,9 +165,12 @@ TEST_F(MicrophoneManagerTest, WithoutAMicrophoneTheLevelStaysZeroAndNothingBreak
   EXPECT_EQ(manager->recordingClip, nullptr);
   engine.RunFor(1.0);
   EXPECT_EQ(manager->GetLevel(), 0.0f);
+  platform::LogCapture log;
   manager->StopRecording();
   EXPECT_EQ(stops, 1);
   EXPECT_FALSE(std::filesystem::exists(File()));
+  EXPECT_TRUE(log.ContainsFragment("no clip to write to"));
+  EXPECT_FALSE(log.Contains("Recording was saved")) << "nothing was saved";
 }
 
 }  // namespace
