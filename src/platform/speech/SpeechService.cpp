@@ -6,6 +6,7 @@
 #include "platform/log/Log.h"
 #include "platform/settings/Settings.h"
 #include "platform/speech/IamAuthenticator.h"
+#include "platform/speech/PocketSphinxClient.h"
 #include "platform/speech/WatsonClient.h"
 
 namespace platform::speech {
@@ -48,8 +49,7 @@ std::unique_ptr<ISpeechToText> BuiltInClient(const SpeechServiceConfig& config,
     }
     return std::make_unique<WatsonClient>(std::move(authenticator));
   }
-  Log::Error("SpeechService: the local recogniser is not available in this build");
-  return nullptr;
+  return std::make_unique<PocketSphinxClient>();
 }
 
 }  // namespace

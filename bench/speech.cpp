@@ -1,0 +1,206 @@
+// Speed of the local recogniser on one core: its real-time factor over a minute and more of
+// synthesized speech beside Debian's bare pocketsphinx_continuous on the same audio, and the
+// game-time delay from the end of each utterance in the audio to its phrase event when the
+// file-fed microphone plays it in real time into the recogniser manager.
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/Microphone.h"
+#include "platform/audio/MicrophoneFileDevice.h"
+#include "platform/core/MainThreadQueue.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Node.h"
+#include "platform/speech/PocketSphinxClient.h"
+#include "platform/speech/Resampler.h"
+#include "platform/speech/SpeechService.h"
+#include "platform/speech/SpeechSynthesizer.h"
+#include "platform/time/Time.h"
+#include "voice/SpeechRecognitionManager.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace platform;
+using namespace platform::speech;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCaptureRate = 22050;
+const char* kPronunciations = VELMORA_SOURCE_DIR "/content/speech/pronunciations.txt";
+const std::vector<std::string> kPhrases = {"i am ready", "start", "hello marla", "continue", "yes",
+                                           "no",         "next",  "try again"};
+
+// A script of the phrases and of answer-like sentences in turn, in several voices and speeds.
+std::vector<SpokenLine> Script() {
+  const std::vector<std::string> sentences = {
+      "I understand that the project slipped this week", "Could you tell me more about what happened",
+      "That must have been really frustrating for you",   "What do you think we should do about the deadline",
+      "I would like to help you with the report",         "It sounds like you had a difficult week",
+      "Maybe we could split the work differently",        "Thank you for telling me this"};
+  const std::vector<std::pair<const char*, int>> voices = {{"en-us", 160}, {"en", 150}, {"en+f3", 175}, {"en+m3", 185}};
+  std::vector<SpokenLine> lines;
+  for (size_t round = 0; round < 2; ++round)
+    for (size_t i = 0; i < kPhrases.size(); ++i) {
+      const auto& [voice, wpm] = voices[(i + round) % voices.size()];
+      lines.push_back({kPhrases[i], voice, wpm});
+      lines.push_back({sentences[(i + round * 3) % sentences.size()], voice, wpm});
+    }
+  return lines;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void PinToOneCore() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(std::max(sched_getcpu(), 0), &set);
+  if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
+}
+
+// Hands the clip to a fresh client in half-second blocks as fast as it takes them; returns the
+// seconds until the last result reached the main thread (model loading included).
+double RunClient(const AudioClip& clip, bool withPhrases) {
+  const auto begin = Clock::now();
+  PocketSphinxClient::Options options;
+  options.pronunciationsFile = kPronunciations;
+  PocketSphinxClient client(options);
+  if (withPhrases) client.SetExpectedPhrases(kPhrases);
+  int finals = 0;
+  client.StartListening([&](const SpeechRecognitionEvent& e) { finals += e.results.at(0).final; });
+  const auto& samples = clip.Samples();
+  const size_t half = kCaptureRate / 2;
+  for (size_t at = 0; at < samples.size(); at += half) {
+    std::vector<float> block(samples.begin() + at, samples.begin() + std::min(samples.size(), at + half));
+    client.OnListen({AudioClip::FromSamples("Recording", std::move(block), 1, kCaptureRate), 1.0f});
+  }
+  client.StopListening();
+  while (client.IsBusy()) {
+    MainThread().Drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  MainThread().Drain();
+  const double seconds = Seconds(Clock::now() - begin);
+  std::printf("  %d final results\n", finals);
+  return seconds;
+}
+
+void WriteWav16k(const AudioClip& clip, const std::string& path) {
+  auto at16k = SpeechSynthesizer::Resample(clip, 16000);
+  std::vector<int16_t> pcm;
+  AppendInt16(at16k->Samples(), pcm);
+  const uint32_t bytes = uint32_t(pcm.size() * 2);
+  auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
+  std::ofstream out(path, std::ios::binary);
+  out.write("RIFF", 4), u32(out, 36 + bytes), out.write("WAVEfmt ", 8), u32(out, 16), u16(out, 1), u16(out, 1);
+  u32(out, 16000), u32(out, 32000), u16(out, 2), u16(out, 16), out.write("data", 4), u32(out, bytes);
+  out.write(reinterpret_cast<const char*>(pcm.data()), bytes);
+}
+
+// Seconds that Debian's pocketsphinx_continuous takes over the WAV file (model loading included);
+// negative when it cannot be run.
+double RunBareEngine(const std::string& wav) {
+  const std::string model = PocketSphinxClient::DefaultModelFolder();
+  const std::string hmm = model + "/en-us", lm = model + "/en-us.lm.bin", dict = model + "/cmudict-en-us.dict";
+  std::vector<std::string> args = {"pocketsphinx_continuous", "-infile", wav,      "-hmm",   hmm,         "-lm",
+                                   lm,                        "-dict",   dict,     "-logfn", "/dev/null"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto begin = Clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1.0;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double seconds = Seconds(Clock::now() - begin);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+}
+
+// Plays the script through the file-fed microphone into the manager in real time and returns,
+// for each line, the game seconds from its voiced end to its first phrase event (negative: none).
+std::vector<double> Delays(const SpokenScript& script) {
+  SpeechService::SetBackend(SpeechBackend::Local);
+  Engine engine(std::make_unique<RealTimeClock>());
+  Microphone microphone;
+  auto& device = microphone.AddDevice<MicrophoneFileDevice>("Bench microphone", script.clip);
+  auto& manager = engine.CreateScene("Bench").CreateRoot("Recogniser").AddComponent<quillfern::voice::SpeechRecognitionManager>();
+  std::vector<std::pair<double, std::string>> events;
+  auto frame = [&] {
+    engine.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  while (!manager.Service() || Time::GameTimeExact() < 1.5) frame();
+  for (const auto& phrase : kPhrases) manager.AddExpectedPhrase(&events, phrase);
+  manager.PhraseCompletedEvent.AddListener({&events, 0}, [&](const std::string& phrase) {
+    events.emplace_back(Time::GameTimeExact(), phrase);
+  });
+  while (!device.IsPlaying()) frame();
+  const double start = device.PlaysUntil() - script.clip->LengthSeconds();
+  while (device.IsPlaying() || manager.Service()->IsBusy()) frame();
+  for (int i = 0; i < 10; ++i) frame();
+  std::vector<double> delays;
+  size_t next = 0;
+  for (size_t line = 0; line < script.spans.size(); ++line) {
+    const double end = start + script.spans[line].voicedEnd;
+    const double nextEnd = line + 1 < script.spans.size() ? start + script.spans[line + 1].voicedEnd : 1e9;
+    while (next < events.size() && events[next].first < end) ++next;
+    delays.push_back(next < events.size() && events[next].first < nextEnd ? events[next].first - end : -1.0);
+  }
+  return delays;
+}
+
+}  // namespace
+
+int main() {
+  PinToOneCore();
+  SpeechSynthesizer synthesizer;
+  const auto lines = Script();
+  const SpokenScript script = synthesizer.SynthesizeScript(lines, 1.0);
+  if (!script.clip) return 1;
+  const auto clip = SpeechSynthesizer::Resample(*script.clip, kCaptureRate);
+  const double audio = clip->LengthSeconds();
+  std::printf("%zu lines, %.1f s of synthesized speech, one core\n", lines.size(), audio);
+
+  const std::string wav = (std::filesystem::temp_directory_path() / "velmora-bench-speech.wav").string();
+  WriteWav16k(*clip, wav);
+  const double bare = RunBareEngine(wav);
+  std::filesystem::remove(wav);
+  if (bare < 0) std::printf("pocketsphinx_continuous      could not be run\n");
+  else std::printf("pocketsphinx_continuous      %6.2f s   RTF %.3f\n", bare, bare / audio);
+  for (bool phrases : {false, true}) {
+    const double ours = RunClient(*clip, phrases);
+    std::printf("local recogniser%-13s %6.2f s   RTF %.3f", phrases ? " + phrases" : "", ours, ours / audio);
+    if (bare > 0) std::printf("   %.2f x the bare engine", ours / bare);
+    std::printf("\n");
+  }
+
+  auto delays = Delays(script);
+  std::vector<double> heard;
+  for (double d : delays)
+    if (d >= 0) heard.push_back(d);
+  std::sort(heard.begin(), heard.end());
+  if (heard.empty()) {
+    std::printf("delay: no phrase event arrived\n");
+    return 1;
+  }
+  std::printf("delay from the end of an utterance to its phrase event over %zu of %zu lines: median %.2f s, worst %.2f s\n",
+              heard.size(), delays.size(), heard[heard.size() / 2], heard.back());
+  return 0;
+}

@@ -1,0 +1,271 @@
+// Voice understanding of the local recogniser on synthesized speech: the share of expected
+// phrases heard exactly while the recogniser is told them, and the share of other sentences
+// reported as one of them (a false click). Prints the figures for the language model alone, the
+// grammar alone over each whole utterance, the two together for limits on how long an utterance
+// may last for the phrase chosen, and the recogniser as the application runs it, over several
+// espeak-ng voices and speeds; `--dump` also prints every utterance, `--sweep` more limits.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/speech/PocketSphinxClient.h"
+#include "platform/speech/Resampler.h"
+#include "platform/speech/SpeechSynthesizer.h"
+#include "platform/speech/detail/PocketSphinxRecognizer.h"
+
+namespace {
+
+using namespace platform::speech;
+using namespace platform::speech::detail;
+
+const std::vector<std::string> kExpected = {"i am ready", "start",    "hello marla", "continue", "yes",
+                                            "no",         "next",     "try again",   "paraphrase", "ask open questions"};
+const std::vector<std::string> kOthers = {
+    "I understand that the project slipped this week",
+    "Could you tell me more about what happened",
+    "That must have been really frustrating for you",
+    "What do you think we should do about the deadline",
+    "I would like to help you with the report",
+    "The weather was lovely this morning",
+    "Let us talk about the schedule tomorrow",
+    "I heard that the client called again",
+    "How are you feeling about the presentation",
+    "We can ask the team for some support",
+    "I am not sure what you mean",
+    "Thank you for telling me this",
+    "It sounds like you had a difficult week",
+    "Maybe we could split the work differently",
+    "When is the next meeting with the manager",
+    "I think the numbers look fine",
+    "Please send me the file later",
+    "The coffee machine is broken again",
+    "My train was late this morning",
+    "I see what you are saying",
+    "Okay",
+    "Sure",
+    "Thanks",
+    "I see",
+    "Not yet",
+    "Good morning",
+    "Maybe later",
+    "Right",
+};
+struct Voice {
+  const char* name;
+  int wpm;
+};
+const std::vector<Voice> kVoices = {{"en-us", 160}, {"en", 140}, {"en+f3", 175}, {"en+m3", 190},
+                                    {"en-us", 120}, {"en+f3", 145}, {"en", 200},  {"en+m3", 150}};
+
+struct Utterance {
+  std::string text;
+  std::string normalized;
+  bool expected = false;
+  std::string voice;
+  int wpm = 0;
+  std::vector<int16_t> pcm;
+};
+
+std::vector<int16_t> ToPcm16k(const platform::AudioClip& clip) {
+  auto at16k = SpeechSynthesizer::Resample(clip, kDecoderRate);
+  std::vector<float> samples(size_t(0.3 * kDecoderRate), 0.0f);
+  samples.insert(samples.end(), at16k->Samples().begin(), at16k->Samples().end());
+  samples.resize(samples.size() + size_t(1.0 * kDecoderRate), 0.0f);
+  std::vector<int16_t> pcm;
+  AppendInt16(samples, pcm);
+  return pcm;
+}
+
+std::vector<Utterance> Corpus() {
+  SpeechSynthesizer synthesizer;
+  std::vector<Utterance> corpus;
+  for (const auto& voice : kVoices) {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& text : pass == 0 ? kExpected : kOthers) {
+        auto clip = synthesizer.Synthesize(text, voice.name, voice.wpm);
+        if (!clip) continue;
+        corpus.push_back({text, NormalizedPhrase(text), pass == 0, voice.name, voice.wpm, ToPcm16k(*clip)});
+      }
+    }
+  }
+  return corpus;
+}
+
+// Runs `work(worker)` on `threads` threads, each taking utterance indices in turn.
+template <class Make, class Work>
+void Parallel(size_t count, int threads, Make make, Work work) {
+  std::mutex mutex;
+  size_t next = 0;
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      auto worker = make();
+      for (;;) {
+        size_t i;
+        {
+          std::lock_guard lock(mutex);
+          if (next >= count) return;
+          i = next++;
+        }
+        work(*worker, i);
+      }
+    });
+  }
+  for (auto& thread : pool) thread.join();
+}
+
+RecognizerOptions Options() {
+  RecognizerOptions options;
+  options.modelFolder = PocketSphinxClient::DefaultModelFolder();
+  options.pronunciationsFile = VELMORA_SOURCE_DIR "/content/speech/pronunciations.txt";
+  options.interimResults = false;
+  return options;
+}
+
+// The whole recogniser as the application runs it: every final result of each utterance.
+std::vector<std::vector<RecognizerResult>> DecodeWithRecognizer(const std::vector<Utterance>& corpus, int threads) {
+  std::vector<std::vector<RecognizerResult>> finals(corpus.size());
+  Parallel(
+      corpus.size(), threads,
+      [&] {
+        auto recognizer = std::make_unique<PocketSphinxRecognizer>(Options());
+        recognizer->SetExpectedPhrases(kExpected);
+        return recognizer;
+      },
+      [&](PocketSphinxRecognizer& recognizer, size_t i) {
+        recognizer.Process(corpus[i].pcm, finals[i]);
+        recognizer.Finish(finals[i]);
+      });
+  return finals;
+}
+
+// The language model's words over a whole utterance.
+std::string Heard(const std::vector<RecognizerResult>& finals) {
+  std::string heard;
+  for (const auto& final : finals) heard += (heard.empty() ? "" : " ") + final.heard.text;
+  return heard;
+}
+
+// The grammar search over a whole utterance: the phrase it forces the audio onto, the frames
+// it searched and the phrase's phones.
+struct Forced {
+  std::string phrase;
+  std::string heard;
+  int frames = 0;
+  int phones = 0;
+};
+
+std::vector<Forced> DecodeWithGrammar(const std::vector<Utterance>& corpus, int threads,
+                                      const std::vector<std::vector<RecognizerResult>>& finals) {
+  std::vector<Forced> forced(corpus.size());
+  const auto paths = PocketSphinxModelPaths::InFolder(PocketSphinxClient::DefaultModelFolder());
+  std::vector<std::string> phrases;
+  for (const auto& phrase : kExpected) phrases.push_back(NormalizedPhrase(phrase));
+  Parallel(
+      corpus.size(), threads,
+      [&] {
+        auto decoder = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::Grammar, 50);
+        decoder->SetPhrases(phrases);
+        return decoder;
+      },
+      [&](PocketSphinxDecoder& decoder, size_t i) {
+        decoder.StartUtterance();
+        decoder.Process(corpus[i].pcm);
+        const auto phrase = decoder.EndUtterance();
+        forced[i] = {phrase.text, Heard(finals[i]), phrase.frames, decoder.PhoneCount(phrase.text)};
+      });
+  return forced;
+}
+
+bool IsExpected(const std::string& text) {
+  return std::find(kExpected.begin(), kExpected.end(), text) != kExpected.end();
+}
+
+struct Figures {
+  int heard = 0, expected = 0, falseClicks = 0, others = 0;
+  void Add(const Utterance& u, const std::vector<std::string>& reported) {
+    if (u.expected) {
+      ++expected;
+      heard += reported.size() == 1 && reported[0] == u.normalized;
+    } else {
+      ++others;
+      falseClicks += std::any_of(reported.begin(), reported.end(), IsExpected);
+    }
+  }
+};
+
+void Print(const std::string& name, const Figures& f) {
+  std::printf("%-40s heard %3d/%3d = %5.1f %%   false clicks %3d/%3d = %5.1f %%\n", name.c_str(), f.heard,
+              f.expected, 100.0 * f.heard / std::max(f.expected, 1), f.falseClicks, f.others,
+              100.0 * f.falseClicks / std::max(f.others, 1));
+}
+
+std::vector<std::string> Reported(const std::vector<RecognizerResult>& finals, bool languageModelOnly) {
+  std::vector<std::string> reported;
+  for (const auto& final : finals) reported.push_back(languageModelOnly ? final.heard.text : final.transcript);
+  return reported;
+}
+
+void Dump(const std::vector<Utterance>& corpus, const std::vector<std::vector<RecognizerResult>>& finals) {
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    const Utterance& u = corpus[i];
+    std::printf("%s %-6s %3d \"%s\"\n", u.expected ? "EXPECTED" : "OTHER   ", u.voice.c_str(), u.wpm, u.text.c_str());
+    for (const auto& final : finals[i])
+      std::printf("    reported \"%s\"  language model \"%s\"  grammar \"%s\"\n", final.transcript.c_str(),
+                  final.heard.text.c_str(), final.phraseSearch.text.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool dump = false, sweep = false;
+  for (int i = 1; i < argc; ++i) {
+    dump |= std::strcmp(argv[i], "--dump") == 0;
+    sweep |= std::strcmp(argv[i], "--sweep") == 0;
+  }
+  const auto corpus = Corpus();
+  const int threads = int(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  std::printf("%zu utterances: %zu expected phrases and %zu other sentences, %zu espeak-ng voices and speeds\n",
+              corpus.size(), kExpected.size(), kOthers.size(), kVoices.size());
+  const auto finals = DecodeWithRecognizer(corpus, threads);
+  if (dump) Dump(corpus, finals);
+  Figures lmOnly, used;
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    lmOnly.Add(corpus[i], Reported(finals[i], true));
+    used.Add(corpus[i], Reported(finals[i], false));
+  }
+  Print("language model alone", lmOnly);
+  const auto forced = DecodeWithGrammar(corpus, threads, finals);
+  if (dump)
+    for (size_t i = 0; i < corpus.size(); ++i)
+      std::printf("%s \"%s\" heard \"%s\" grammar \"%s\" %d frames %d phones\n",
+                  corpus[i].expected ? "EXPECTED" : "OTHER   ", corpus[i].text.c_str(), forced[i].heard.c_str(),
+                  forced[i].phrase.c_str(), forced[i].frames, forced[i].phones);
+  // The whole-utterance grammar's choice, taken when the language model did not hear a phrase
+  // itself and the utterance is short enough for the phrase (0 = always taken).
+  std::vector<double> limits = {0, kMaxFramesPerPhone};
+  if (sweep) limits = {0, 6, 8, 10, 11, 12, 13, 14, 16, 20};
+  for (double limit : limits) {
+    Figures f;
+    for (size_t i = 0; i < corpus.size(); ++i) {
+      const Forced& x = forced[i];
+      const int speech = x.frames - kPreSpeechFrames - 50;
+      const bool fits = limit == 0 || (!x.heard.empty() && speech <= limit * std::max(x.phones, 1));
+      const std::string& reported = IsExpected(x.heard) || !fits ? x.heard : x.phrase;
+      f.Add(corpus[i], reported.empty() ? std::vector<std::string>{} : std::vector<std::string>{reported});
+    }
+    char name[80];
+    std::snprintf(name, sizeof name, limit == 0 ? "grammar alone" : "both, at most %.0f frames per phone", limit);
+    Print(name, f);
+  }
+  char name[80];
+  std::snprintf(name, sizeof name, "recogniser as run (at most %.0f frames per phone)", kMaxFramesPerPhone);
+  Print(name, used);
+  return 0;
+}

@@ -1,0 +1,198 @@
+#include "platform/speech/detail/PocketSphinxDecoder.h"
+
+#include <err.h>
+#include <pocketsphinx.h>
+
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+
+#include "platform/log/Log.h"
+
+namespace platform::speech::detail {
+namespace {
+
+// Fillers ("<sil>", "[NOISE]") and sentence marks are not words the trainee said.
+bool IsFiller(const std::string& word) { return word.empty() || word[0] == '<' || word[0] == '['; }
+
+// "word(2)" names the second pronunciation of "word".
+std::string BaseWord(std::string word) {
+  if (const auto open = word.find('('); open != std::string::npos && !word.empty() && word.back() == ')')
+    word.erase(open);
+  return word;
+}
+
+std::string JoinWords(const char* hyp) {
+  std::istringstream in(hyp ? hyp : "");
+  std::string word, text;
+  while (in >> word) {
+    word = BaseWord(word);
+    if (IsFiller(word)) continue;
+    if (!text.empty()) text += ' ';
+    text += word;
+  }
+  return text;
+}
+
+cmd_ln_t* MakeConfig(const PocketSphinxModelPaths& paths, PocketSphinxDecoder::Search search, int postSpeechFrames) {
+  const std::string post = std::to_string(postSpeechFrames);
+  const std::string pre = std::to_string(kPreSpeechFrames);
+  if (search == PocketSphinxDecoder::Search::LanguageModel) {
+    return cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", paths.acousticModel.c_str(), "-lm",
+                       paths.languageModel.c_str(), "-dict", paths.dictionary.c_str(), "-vad_postspeech", post.c_str(),
+                       "-vad_prespeech", pre.c_str(), nullptr);
+  }
+  return cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", paths.acousticModel.c_str(), "-dict", paths.dictionary.c_str(),
+                     "-vad_postspeech", post.c_str(), "-vad_prespeech", pre.c_str(), nullptr);
+}
+
+// The engine's log is one process-wide file that every decoder's start-up reopens ("-logfn"),
+// which races when decoders start on several threads. It is switched off once instead (our own
+// messages say what went wrong), and decoders are created one at a time.
+std::mutex& InitMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void SilenceEngineLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { err_set_logfp(nullptr); });
+}
+
+}  // namespace
+
+PocketSphinxModelPaths PocketSphinxModelPaths::InFolder(const std::string& folder) {
+  return {folder + "/en-us", folder + "/en-us.lm.bin", folder + "/cmudict-en-us.dict"};
+}
+
+std::optional<std::string> PocketSphinxModelPaths::FirstMissing() const {
+  for (const std::string* path : {&acousticModel, &languageModel, &dictionary}) {
+    std::error_code error;
+    if (!std::filesystem::exists(*path, error)) return *path;
+  }
+  return std::nullopt;
+}
+
+PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModelPaths& paths, Search search, int postSpeechFrames) {
+  if (const auto missing = paths.FirstMissing()) {
+    Log::Error("PocketSphinx: model file missing: " + *missing + " (expected the package pocketsphinx-en-us)");
+    return;
+  }
+  SilenceEngineLog();
+  std::lock_guard lock(InitMutex());
+  cmd_ln_t* config = MakeConfig(paths, search, postSpeechFrames);
+  if (!config) {
+    Log::Error("PocketSphinx: the decoder refused its configuration for the model in " + paths.acousticModel);
+    return;
+  }
+  decoder_ = ps_init(config);
+  cmd_ln_free_r(config);  // the decoder holds its own reference
+  if (!decoder_) Log::Error("PocketSphinx: cannot load the model in " + paths.acousticModel);
+}
+
+PocketSphinxDecoder::~PocketSphinxDecoder() {
+  if (!decoder_) return;
+  if (inUtterance_) ps_end_utt(decoder_);
+  ps_free(decoder_);
+}
+
+bool PocketSphinxDecoder::Knows(const std::string& word) const {
+  if (!decoder_) return false;
+  char* phones = ps_lookup_word(decoder_, word.c_str());
+  const bool known = phones != nullptr;
+  ckd_free(phones);
+  return known;
+}
+
+int PocketSphinxDecoder::PhoneCount(const std::string& text) const {
+  if (!decoder_) return 0;
+  int count = 0;
+  for (const auto& word : PhraseWords(text)) {
+    char* phones = ps_lookup_word(decoder_, word.c_str());
+    count += int(PhraseWords(phones ? phones : "").size());
+    ckd_free(phones);
+  }
+  return count;
+}
+
+bool PocketSphinxDecoder::AddWord(const std::string& word, const std::string& phones, bool update) {
+  if (!decoder_) return false;
+  return ps_add_word(decoder_, word.c_str(), phones.c_str(), update ? TRUE : FALSE) >= 0;
+}
+
+bool PocketSphinxDecoder::SetPhrases(std::span<const std::string> phrases) {
+  if (!decoder_ || phrases.empty()) return false;
+  std::string grammar = "#JSGF V1.0;\ngrammar expected;\npublic <phrase> = ";
+  for (size_t i = 0; i < phrases.size(); ++i) grammar += (i ? " | " : "") + phrases[i];
+  grammar += ";\n";
+  // A search cannot be replaced while it is the current one, so each grammar gets a new name.
+  const std::string name = "phrases" + std::to_string(++grammarGeneration_);
+  if (ps_set_jsgf_string(decoder_, name.c_str(), grammar.c_str()) < 0 || ps_set_search(decoder_, name.c_str()) < 0) {
+    Log::Error("PocketSphinx: the grammar of the expected phrases was refused: " + grammar);
+    return false;
+  }
+  if (grammarGeneration_ > 1) ps_unset_search(decoder_, ("phrases" + std::to_string(grammarGeneration_ - 1)).c_str());
+  return true;
+}
+
+void PocketSphinxDecoder::StartUtterance() {
+  if (!decoder_ || inUtterance_) return;
+  inUtterance_ = ps_start_utt(decoder_) >= 0;
+}
+
+void PocketSphinxDecoder::Process(std::span<const std::int16_t> samples) {
+  if (!inUtterance_ || samples.empty()) return;
+  ps_process_raw(decoder_, samples.data(), samples.size(), FALSE, FALSE);
+}
+
+bool PocketSphinxDecoder::InSpeech() const { return inUtterance_ && ps_get_in_speech(decoder_) != 0; }
+
+DecoderHypothesis PocketSphinxDecoder::Partial() const {
+  if (!inUtterance_) return {};
+  return Hypothesis();
+}
+
+DecoderHypothesis PocketSphinxDecoder::EndUtterance() {
+  if (!inUtterance_) return {};
+  ps_end_utt(decoder_);
+  inUtterance_ = false;
+  return Hypothesis();
+}
+
+DecoderHypothesis PocketSphinxDecoder::Hypothesis() const {
+  DecoderHypothesis result;
+  result.text = JoinWords(ps_get_hyp(decoder_, &result.score));
+  result.frames = ps_get_n_frames(decoder_);
+  if (result.text.empty()) return result;
+  for (ps_seg_t* seg = ps_seg_iter(decoder_); seg; seg = ps_seg_next(seg)) {
+    int32 ascr = 0, lscr = 0, lback = 0;
+    ps_seg_prob(seg, &ascr, &lscr, &lback);
+    result.acoustic += ascr;
+  }
+  return result;
+}
+
+std::string NormalizedPhrase(const std::string& phrase) {
+  std::string out;
+  bool blank = false;
+  for (unsigned char c : phrase) {
+    if (std::isalnum(c) || c == '\'') {
+      if (blank && !out.empty()) out += ' ';
+      out += char(std::tolower(c));
+      blank = false;
+    } else {
+      blank = true;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> PhraseWords(const std::string& normalized) {
+  std::istringstream in(normalized);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+}  // namespace platform::speech::detail

@@ -1,0 +1,91 @@
+#pragma once
+// One PocketSphinx decoder over Debian's en-us acoustic model: either with the generic language
+// model (any English sentence) or with a grammar of a few phrases. Not thread-safe: one thread
+// drives it. The engine's own voice-activity detection tells where utterances start and end.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct ps_decoder_s;
+
+namespace platform::speech::detail {
+
+/// Where the model of the installed package lives.
+struct PocketSphinxModelPaths {
+  std::string acousticModel;  // folder
+  std::string languageModel;  // .lm.bin file
+  std::string dictionary;     // CMU dictionary file
+
+  /// Debian's en-us model (`folder` = the package's model folder, ".../model/en-us").
+  static PocketSphinxModelPaths InFolder(const std::string& folder);
+  /// The first of the three paths that does not exist, or nullopt when all are there.
+  std::optional<std::string> FirstMissing() const;
+};
+
+/// What the decoder heard in one utterance.
+struct DecoderHypothesis {
+  std::string text;          // words separated by single blanks; fillers and silences left out
+  std::int32_t score = 0;    // path score (log, base 1.0001), acoustic and language together
+  std::int64_t acoustic = 0; // acoustic part of the path score, summed over the words
+  int frames = 0;            // 10 ms frames searched
+};
+
+/// Sample rate the decoder expects, in hertz.
+inline constexpr int kDecoderRate = 16000;
+/// 10 ms frames of audio the voice-activity detection keeps before speech ("-vad_prespeech").
+inline constexpr int kPreSpeechFrames = 20;
+
+class PocketSphinxDecoder {
+ public:
+  /// What the decoder searches for.
+  enum class Search { LanguageModel, Grammar };
+
+  /// Loads the model; Ok() is false (with an error logged naming the path) when it cannot.
+  /// `postSpeechFrames`: 10 ms frames of silence that end an utterance.
+  PocketSphinxDecoder(const PocketSphinxModelPaths& paths, Search search, int postSpeechFrames);
+  ~PocketSphinxDecoder();
+  PocketSphinxDecoder(const PocketSphinxDecoder&) = delete;
+  PocketSphinxDecoder& operator=(const PocketSphinxDecoder&) = delete;
+
+  /// True when the model loaded.
+  bool Ok() const { return decoder_ != nullptr; }
+  /// True when the dictionary knows `word` (lower case).
+  bool Knows(const std::string& word) const;
+  /// Number of phones of `text` (known lower-case words) in the dictionary's first pronunciations.
+  int PhoneCount(const std::string& text) const;
+  /// Adds `word` with its `phones` (CMU notation) to the dictionary and, for the language model,
+  /// to the model; `update` rebuilds the search (pass true on the last word of a batch).
+  bool AddWord(const std::string& word, const std::string& phones, bool update);
+  /// Replaces the grammar by one alternative per phrase (each of known lower-case words); false,
+  /// with an error logged, when the decoder rejects it. Takes effect at the next utterance.
+  bool SetPhrases(std::span<const std::string> phrases);
+
+  /// Begins an utterance.
+  void StartUtterance();
+  /// Decodes 16-bit 16 kHz mono samples.
+  void Process(std::span<const std::int16_t> samples);
+  /// True when the last samples processed were speech (by the engine's own detection).
+  bool InSpeech() const;
+  /// The best hypothesis so far in the current utterance (interim).
+  DecoderHypothesis Partial() const;
+  /// Ends the utterance and returns what was heard (empty text when nothing was).
+  DecoderHypothesis EndUtterance();
+  /// True between StartUtterance and EndUtterance.
+  bool InUtterance() const { return inUtterance_; }
+
+ private:
+  DecoderHypothesis Hypothesis() const;
+
+  ps_decoder_s* decoder_ = nullptr;
+  bool inUtterance_ = false;
+  int grammarGeneration_ = 0;
+};
+
+/// `phrase` lower-cased, punctuation other than apostrophes dropped, blanks collapsed.
+std::string NormalizedPhrase(const std::string& phrase);
+/// The words of a normalized phrase.
+std::vector<std::string> PhraseWords(const std::string& normalized);
+
+}  // namespace platform::speech::detail

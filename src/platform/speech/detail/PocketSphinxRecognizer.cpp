@@ -1,0 +1,149 @@
+#include "platform/speech/detail/PocketSphinxRecognizer.h"
+
+#include <algorithm>
+
+#include "platform/log/Log.h"
+#include "platform/speech/detail/PocketSphinxPronunciations.h"
+
+namespace platform::speech::detail {
+namespace {
+
+// Samples handed to the decoders at a time: the voice-activity state is read after each, so an
+// utterance that ends and another that starts within one audio block are still told apart.
+constexpr size_t kChunkSamples = 800;  // 50 ms
+// Audio kept from before the voice-activity detection noticed speech (it starts late).
+constexpr size_t kLeadSamples = kDecoderRate;  // 1 s
+
+}  // namespace
+
+PocketSphinxRecognizer::PocketSphinxRecognizer(RecognizerOptions options) : options_(std::move(options)) {
+  const auto paths = PocketSphinxModelPaths::InFolder(options_.modelFolder);
+  lm_ = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::LanguageModel,
+                                              options_.postSpeechFrames);
+  if (!lm_->Ok()) return;
+  if (options_.useGrammar) {
+    grammar_ = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::Grammar,
+                                                     options_.postSpeechFrames);
+    if (!grammar_->Ok()) grammar_.reset();
+  }
+  AddPronunciations(*lm_);
+  if (grammar_) AddPronunciations(*grammar_);
+  BeginUtterance();
+}
+
+PocketSphinxRecognizer::~PocketSphinxRecognizer() = default;
+
+bool PocketSphinxRecognizer::Ok() const { return lm_ && lm_->Ok(); }
+
+void PocketSphinxRecognizer::AddPronunciations(PocketSphinxDecoder& decoder) {
+  if (options_.pronunciationsFile.empty()) return;
+  const auto words = LoadPronunciations(options_.pronunciationsFile);
+  if (!words) return;
+  std::vector<std::pair<std::string, std::string>> missing;
+  for (const auto& [word, phones] : *words)
+    if (!decoder.Knows(word)) missing.emplace_back(word, phones);
+  for (size_t i = 0; i < missing.size(); ++i) {
+    const auto& [word, phones] = missing[i];
+    if (!decoder.AddWord(word, phones, i + 1 == missing.size()))
+      Log::Error("PocketSphinx: " + options_.pronunciationsFile + ": the phones of '" + word + "' (" + phones +
+                 ") were refused; expected phones of the en-us model");
+  }
+}
+
+std::vector<std::string> PocketSphinxRecognizer::KnownPhrases(const std::vector<std::string>& phrases) {
+  std::vector<std::string> known;
+  for (const auto& phrase : phrases) {
+    const std::string normalized = NormalizedPhrase(phrase);
+    const auto words = PhraseWords(normalized);
+    const auto unknown = std::find_if(words.begin(), words.end(), [&](const auto& w) { return !lm_->Knows(w); });
+    if (words.empty()) continue;
+    if (unknown != words.end()) {
+      Log::Warning("PocketSphinx: the word '" + *unknown + "' of the expected phrase '" + phrase +
+                   "' is in neither the dictionary nor " +
+                   (options_.pronunciationsFile.empty() ? std::string("a pronunciation list") : options_.pronunciationsFile) +
+                   "; the phrase is heard by the language model only");
+      continue;
+    }
+    if (std::find(known.begin(), known.end(), normalized) == known.end()) known.push_back(normalized);
+  }
+  return known;
+}
+
+void PocketSphinxRecognizer::SetExpectedPhrases(const std::vector<std::string>& phrases) {
+  if (!Ok()) return;
+  pendingPhrases_ = KnownPhrases(phrases);
+  phrasesChanged_ = true;
+  if (speechSeen_) return;  // applied when the utterance being heard ends
+  // No speech yet in the open utterance: the change applies to the next words.
+  phrases_ = pendingPhrases_;
+  phrasesChanged_ = false;
+}
+
+void PocketSphinxRecognizer::BeginUtterance() {
+  if (phrasesChanged_) {
+    phrasesChanged_ = false;
+    phrases_ = pendingPhrases_;
+  }
+  utteranceAudio_.clear();
+  lm_->StartUtterance();
+}
+
+void PocketSphinxRecognizer::Process(std::span<const std::int16_t> samples, std::vector<RecognizerResult>& out) {
+  if (!Ok()) return;
+  for (size_t at = 0; at < samples.size(); at += kChunkSamples)
+    ProcessChunk(samples.subspan(at, std::min(kChunkSamples, samples.size() - at)), out);
+  if (!options_.interimResults || !speechSeen_) return;
+  const std::string partial = lm_->Partial().text;
+  if (partial.empty() || partial == lastInterim_) return;
+  lastInterim_ = partial;
+  out.push_back({false, partial, false, {}, {}});
+}
+
+void PocketSphinxRecognizer::ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out) {
+  lm_->Process(chunk);
+  if (grammar_) {
+    utteranceAudio_.insert(utteranceAudio_.end(), chunk.begin(), chunk.end());
+    if (!speechSeen_ && utteranceAudio_.size() > kLeadSamples)
+      utteranceAudio_.erase(utteranceAudio_.begin(), utteranceAudio_.end() - kLeadSamples);
+  }
+  if (lm_->InSpeech()) {
+    speechSeen_ = true;
+  } else if (speechSeen_) {
+    EndUtterance(out);
+  }
+}
+
+void PocketSphinxRecognizer::Finish(std::vector<RecognizerResult>& out) {
+  if (Ok() && speechSeen_) EndUtterance(out);
+}
+
+bool PocketSphinxRecognizer::IsPhrase(const std::string& text) const {
+  return std::find(phrases_.begin(), phrases_.end(), text) != phrases_.end();
+}
+
+// The phrase the utterance fits best, or nothing when the utterance is too long to be it.
+DecoderHypothesis PocketSphinxRecognizer::SearchPhrases() {
+  if (!grammar_->SetPhrases(phrases_)) return {};
+  grammar_->StartUtterance();
+  grammar_->Process(utteranceAudio_);
+  DecoderHypothesis phrase = grammar_->EndUtterance();
+  if (phrase.text.empty()) return {};
+  // The frames searched include the silence kept around speech by the voice-activity detection.
+  const int speechFrames = phrase.frames - kPreSpeechFrames - options_.postSpeechFrames;
+  const int phones = std::max(grammar_->PhoneCount(phrase.text), 1);
+  return speechFrames <= options_.maxFramesPerPhone * phones ? phrase : DecoderHypothesis{};
+}
+
+void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
+  RecognizerResult result{true, {}, false, lm_->EndUtterance(), {}};
+  const std::string& heard = result.heard.text;
+  if (grammar_ && options_.useGrammar && !phrases_.empty() && !heard.empty() && !IsPhrase(heard))
+    result.phraseSearch = SearchPhrases();
+  result.expectedPhrase = IsPhrase(heard) || IsPhrase(result.phraseSearch.text);
+  result.transcript = IsPhrase(result.phraseSearch.text) ? result.phraseSearch.text : heard;
+  speechSeen_ = false;
+  lastInterim_.clear();
+  BeginUtterance();
+  if (!result.transcript.empty()) out.push_back(std::move(result));
+}
+}  // namespace platform::speech::detail

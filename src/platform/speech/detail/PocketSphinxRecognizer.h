@@ -1,0 +1,85 @@
+#pragma once
+// The local recogniser without threads: 16 kHz samples in, interim and final transcripts out.
+// Utterances are cut where the engine's voice-activity detection says speech ended. While
+// phrases are expected, an utterance whose words are not one of them is searched again with a
+// grammar of the phrases: the generic model often mishears a short command ("i am ready" as
+// "are you ready"), while the grammar finds it. The grammar forces any speech onto some phrase,
+// though, so its choice is taken only when the utterance is short enough to be that phrase:
+// other talk, forced onto a phrase, lasts far longer than the phrase's phones take to say.
+// One thread drives it (the client's worker; benches and tests directly).
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/speech/detail/PocketSphinxDecoder.h"
+
+namespace platform::speech::detail {
+
+/// Longest speech per phone, in 10 ms frames, of an utterance still taken for the phrase the
+/// grammar chose (measured on synthesized speech by bench_voice_understanding: sentences forced
+/// onto a phrase took 16 and more, phrases mostly below 10; one- and two-word replies such as
+/// "sure" can still pass for a short phrase).
+inline constexpr double kMaxFramesPerPhone = 12.0;
+
+/// One transcript the recogniser produced.
+struct RecognizerResult {
+  bool final = false;
+  std::string transcript;
+  bool expectedPhrase = false;  // final: the transcript is one of the expected phrases, confirmed
+  DecoderHypothesis heard;         // final: what the language model heard
+  DecoderHypothesis phraseSearch;  // final: what the second search chose (empty when not run)
+};
+
+/// How the recogniser is set up.
+struct RecognizerOptions {
+  std::string modelFolder;         // Debian's ".../model/en-us"
+  std::string pronunciationsFile;  // words to add when the dictionary lacks them; empty = none
+  int postSpeechFrames = 50;       // 10 ms frames of silence that end an utterance
+  bool interimResults = true;
+  bool useGrammar = true;          // false: expected phrases are ignored (language model only)
+  double maxFramesPerPhone = kMaxFramesPerPhone;
+};
+
+class PocketSphinxRecognizer {
+ public:
+  /// Loads the model(s); Ok() is false, with an error logged naming the missing path, when not.
+  explicit PocketSphinxRecognizer(RecognizerOptions options);
+  ~PocketSphinxRecognizer();
+  PocketSphinxRecognizer(const PocketSphinxRecognizer&) = delete;
+  PocketSphinxRecognizer& operator=(const PocketSphinxRecognizer&) = delete;
+
+  /// True when the language model decoder loaded.
+  bool Ok() const;
+  /// Phrases listened for from the next utterance on (any case and punctuation; empty = none).
+  /// Phrases with words neither the dictionary nor the pronunciation list knows are left out,
+  /// with a warning naming the word.
+  void SetExpectedPhrases(const std::vector<std::string>& phrases);
+  /// Decodes 16-bit 16 kHz mono samples and appends the results they completed to `out`.
+  void Process(std::span<const std::int16_t> samples, std::vector<RecognizerResult>& out);
+  /// Ends the utterance in progress (end of stream) and appends its final result, if any.
+  void Finish(std::vector<RecognizerResult>& out);
+
+ private:
+  void AddPronunciations(PocketSphinxDecoder& decoder);
+  void BeginUtterance();
+  void EndUtterance(std::vector<RecognizerResult>& out);
+  void ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out);
+  std::vector<std::string> KnownPhrases(const std::vector<std::string>& phrases);
+
+  RecognizerOptions options_;
+  std::unique_ptr<PocketSphinxDecoder> lm_;
+  std::unique_ptr<PocketSphinxDecoder> grammar_;
+  bool IsPhrase(const std::string& text) const;
+  DecoderHypothesis SearchPhrases();
+
+  std::vector<std::string> pendingPhrases_;
+  std::vector<std::string> phrases_;  // of the current utterance
+  bool phrasesChanged_ = false;
+  std::vector<std::int16_t> utteranceAudio_;  // since shortly before speech began
+  bool speechSeen_ = false;
+  std::string lastInterim_;
+};
+
+}  // namespace platform::speech::detail
