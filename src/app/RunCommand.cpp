@@ -93,6 +93,8 @@ int Run(RunSettings& settings, bool seedGiven) {
   });
   HeadlessFrontend headless;
   const EndReason reason = window ? session.Run(*window) : session.Run(headless);
+  if (session.CurrentStep())
+    std::printf("%-24s start %9.3f s   (still running)\n", session.CurrentStepName().c_str(), startedAt);
   std::printf("Run ended (%s) at %.3f s of game time\n", quillfern::session::EndReasonName(reason), session.GameSeconds());
   return reason == EndReason::TimeLimit ? 2 : 0;
 }

@@ -3,6 +3,8 @@
 // between steps.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -76,6 +78,15 @@ TEST(RunCommand, SpineTestRunsEveryStepWithTheSecondBetweenSteps) {
     expected.push_back("sequence_end " + name);
   }
   EXPECT_EQ(events, expected);
+}
+
+TEST(RunCommand, TimeLimitNamesTheStepStillRunningAndExitsWithTwo) {
+  testing_support::TempFolder data;
+  // Nobody presses the start screen's button, so the first step waits.
+  const Output out = RunVelmora("run --headless --max-seconds 5 --content " VELMORA_SOURCE_DIR "/content --data " + data.Path());
+  EXPECT_EQ(WEXITSTATUS(out.status), 2) << out.text;
+  EXPECT_NE(out.text.find("(still running)"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("Run ended (time limit) at 5.0"), std::string::npos) << out.text;
 }
 
 TEST(RunCommand, ShippedContentValidates) {
