@@ -172,6 +172,45 @@ TEST_F(WindowDrawing, CardboardStereoShowsTwoViewsSideBySideWithEyeDisparity) {
   EXPECT_EQ(window->LastViewCount(), 1);
 }
 
+// Rows from the first to the last that hold a pixel matching `match` in columns [x0, x1).
+template <class Match>
+std::pair<int, int> RowSpan(const PngImage& image, int x0, int x1, Match match) {
+  int first = -1, last = -1;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (match(image.At(x, y))) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return {first, last};
+}
+
+TEST_F(WindowDrawing, RichTextRunsKeepTheirColourAndSizeAndLongTextWrapsInItsBox) {
+  AddMainCamera();
+  Node& left = AddPanel("<color=#FF0000>HHH</color> <size=200%>HHH</size>");
+  left.SetLocalPosition({-0.55f, 0, 2});
+  Node& right = AddPanel("one two three four five six seven eight nine ten eleven twelve");
+  right.SetLocalPosition({0.55f, 0, 2});
+  Open();
+  engine.Step();
+  PngImage image = Shoot("rich");
+  auto red = [](const std::uint8_t* px) { return px[0] > 200 && px[1] < 60 && px[2] < 60; };
+  auto [redTop, redBottom] = RowSpan(image, 0, kWidth / 2, red);
+  auto [whiteTop, whiteBottom] = RowSpan(image, 0, kWidth / 2, Whitish);
+  ASSERT_GE(redTop, 0);
+  ASSERT_GE(whiteTop, 0);
+  EXPECT_NEAR(double(whiteBottom - whiteTop) / double(redBottom - redTop), 2.0, 0.3);
+  // Wrapped: several lines, all inside the text's box (the panel less 50 units each side).
+  auto [lineTop, lineBottom] = RowSpan(image, kWidth / 2, kWidth, Whitish);
+  EXPECT_GT(lineBottom - lineTop, 60);
+  auto [boxLeft, boxRight] = PanelSpan(image, kHeight / 2 - 85, kWidth / 2, kWidth);
+  const int inset = int(0.05f * 312);
+  EXPECT_EQ(CountWhitish(image, kWidth / 2, 0, boxLeft + inset - 1, kHeight), 0);
+  EXPECT_EQ(CountWhitish(image, boxRight - inset + 2, 0, kWidth, kHeight), 0);
+  EXPECT_GT(CountWhitish(image, boxLeft, 0, boxRight, kHeight), 500);
+}
+
 TEST_F(WindowDrawing, ScreenFadeCoversTheCameraViewButNotTheOverlayPanel) {
   Camera& camera = AddMainCamera();
   AddPanel();

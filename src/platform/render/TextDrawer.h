@@ -1,13 +1,15 @@
 #pragma once
-// Turns laid-out text labels into glyph quads: each run starts at its box's left edge on its
-// baseline, in its own size, colour and weight, squeezed sideways when the font's real advances
-// would run past the box the layout gave it. Needs a current GL context for its whole life.
+// Turns laid-out text labels into glyph quads: each line's runs follow each other on their
+// baselines with the font's own advances, in their own size, colour and weight; the line keeps
+// the label's alignment and is squeezed sideways only when it would leave the label's rectangle.
+// Needs a current GL context for its whole life.
 #include <memory>
 #include <string>
 
 #include "platform/math/Math.h"
 #include "platform/render/FontAtlas.h"
 #include "platform/render/QuadBatch.h"
+#include "platform/ui/TextLayout.h"
 
 namespace platform {
 class TextLabel;
@@ -34,6 +36,8 @@ class TextDrawer {
     unsigned texture = 0;
   };
   static Face LoadFace(const std::string& path);
+  float RealWidth(const TextLine& line) const;
+  float DrawRun(const TextRun& run, float pen, float squeeze, const Mat4& model, QuadBatch& batch) const;
   const Face& FaceFor(bool bold) const { return bold && bold_.atlas ? bold_ : regular_; }
   Face regular_, bold_;
 };
