@@ -117,6 +117,19 @@ TEST_F(FlowSteps, EachBriefStepShowsTheNextBrief) {
   EXPECT_FALSE(Part("Face1")->ActiveSelf());
 }
 
+TEST_F(FlowSteps, BriefStepBeyondTheScenariosBriefsSaysSoAndStillEnds) {
+  WriteTemplate("brief", BriefTemplate("Brief"));
+  WriteScenario({"brief"});
+  platform::LogCapture log;
+  Start();
+  RunUntil([&] { return Brief() != nullptr; });
+  EXPECT_TRUE(log.ContainsFragment("has no brief at BriefIndex 0 (it holds 0)"));
+  engine->Step();
+  RunUntil([&] { return Brief()->IsStarted(); });
+  Part("Next")->GetComponent<quillfern::vr::VRButton>()->Clicked();
+  RunUntil([&] { return Brief()->IsEnded(); });
+}
+
 TEST_F(FlowSteps, DummyShowsItsPlaceholderForTheDisclaimerSeconds) {
   const std::string label = R"("children": [{"name": "Label", "components": [{"type": "WorldText"}]}])";
   WriteTemplate("dummy", R"({"name": "Dummy", "components": [{"type": "DummySequence", "fields": {"disclaimerText": "#Dummy/Label:WorldText"}}], )" + label + "}");
