@@ -143,6 +143,7 @@ struct SceneRenderer::Impl {
 
   void Gather();
   void DrawView(const Camera& camera, const View& view);
+  std::vector<Transparent> SeeThrough(const Camera& camera, const View& view);
   void DrawOverlays(int width, int height);
   void DrawMesh(const MeshRenderer& renderer, const Mat4& viewProjection);
   void DrawCanvas(const Canvas& canvas, const Mat4& viewProjection, const Camera* camera);
@@ -278,6 +279,35 @@ void SceneRenderer::Impl::DrawFades(const Camera& camera) {
   batch.Flush();
 }
 
+std::vector<Transparent> SceneRenderer::Impl::SeeThrough(const Camera& camera, const View& view) {
+  const Mat4 viewProjection = view.projection * view.view;
+  auto visible = [&](const Component& c) { return camera.DrawsLayer(c.GetNode().Layer()); };
+  auto distanceTo = [&](const Node& n) { return glm::length(n.Position() - view.eye); };
+  std::vector<Transparent> items;
+  for (MeshRenderer* m : meshRenderers)
+    if (visible(*m) && IsTransparent(*m))
+      items.push_back({m->sortingOrder, distanceTo(m->GetNode()), [=, this] { DrawMesh(*m, viewProjection); }});
+  for (SpriteRenderer* s : sprites)
+    if (visible(*s))
+      items.push_back({s->sortingOrder, distanceTo(s->GetNode()), [=, this] { DrawSprite(*s, viewProjection); }});
+  for (TextLabel* t : worldTexts)
+    if (visible(*t))
+      items.push_back({0, distanceTo(t->GetNode()), [=, this] {
+                         batch.Begin(viewProjection);
+                         text.Draw(*t, t->GetNode().LocalToWorld(), batch);
+                         batch.Flush();
+                       }});
+  for (Canvas* c : canvases)
+    if (c->renderMode == RenderMode::WorldSpace ||
+        (c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera.Get() == &camera))
+      items.push_back(
+          {c->sortingOrder, distanceTo(c->GetNode()), [=, this, &camera] { DrawCanvas(*c, viewProjection, &camera); }});
+  std::stable_sort(items.begin(), items.end(), [](const Transparent& a, const Transparent& b) {
+    return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.distance > b.distance;
+  });
+  return items;
+}
+
 void SceneRenderer::Impl::DrawView(const Camera& camera, const View& view) {
   glViewport(view.x, view.y, view.width, view.height);
   glScissor(view.x, view.y, view.width, view.height);
@@ -285,45 +315,17 @@ void SceneRenderer::Impl::DrawView(const Camera& camera, const View& view) {
   glClearColor(clear.r, clear.g, clear.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const Mat4 viewProjection = view.projection * view.view;
-  auto visible = [&](const Component& c) { return camera.DrawsLayer(c.GetNode().Layer()); };
-  auto distanceTo = [&](const Node& n) { return glm::length(n.Position() - view.eye); };
 
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
-  std::vector<Transparent> transparent;
-  for (MeshRenderer* m : meshRenderers) {
-    if (!visible(*m)) continue;
-    if (IsTransparent(*m))
-      transparent.push_back({m->sortingOrder, distanceTo(m->GetNode()), [=, this] { DrawMesh(*m, viewProjection); }});
-    else
-      DrawMesh(*m, viewProjection);
-  }
-  for (SpriteRenderer* s : sprites)
-    if (visible(*s))
-      transparent.push_back({s->sortingOrder, distanceTo(s->GetNode()), [=, this] { DrawSprite(*s, viewProjection); }});
-  for (TextLabel* t : worldTexts)
-    if (visible(*t))
-      transparent.push_back({0, distanceTo(t->GetNode()), [=, this] {
-                               batch.Begin(viewProjection);
-                               text.Draw(*t, t->GetNode().LocalToWorld(), batch);
-                               batch.Flush();
-                             }});
-  for (Canvas* c : canvases) {
-    const bool inWorld = c->renderMode == RenderMode::WorldSpace ||
-                         (c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera.Get() == &camera);
-    if (inWorld)
-      transparent.push_back(
-          {c->sortingOrder, distanceTo(c->GetNode()), [=, this, &camera] { DrawCanvas(*c, viewProjection, &camera); }});
-  }
-  std::stable_sort(transparent.begin(), transparent.end(), [](const Transparent& a, const Transparent& b) {
-    return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.distance > b.distance;
-  });
+  for (MeshRenderer* m : meshRenderers)
+    if (camera.DrawsLayer(m->GetNode().Layer()) && !IsTransparent(*m)) DrawMesh(*m, viewProjection);
   glDepthMask(GL_FALSE);
-  for (auto& t : transparent) t.draw();
+  for (auto& item : SeeThrough(camera, view)) item.draw();
 
   glDisable(GL_DEPTH_TEST);
-  for (GazePointer* p : pointers)
-    if (&camera == Camera::Main()) DrawReticle(*p, camera, view);
+  if (&camera == Camera::Main())
+    for (GazePointer* p : pointers) DrawReticle(*p, camera, view);
   DrawFades(camera);
   glDepthMask(GL_TRUE);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Draws the current engine's loaded scenes into the current OpenGL framebuffer: the main
-// camera's view (or the stereo pair), meshes with their materials, sprites, world texts,
+// camera's view (or the stereo pair; other cameras are not drawn), meshes with their materials, sprites, world texts,
 // world-space and camera-space panels, the gaze reticle, screen fades, then the screen-overlay
 // panels over the whole framebuffer. It reads the scene as it is each frame and keeps only GPU
 // resources (meshes, textures, font atlases). Needs a current GL 3.3 context for its whole life.
