@@ -56,6 +56,13 @@ std::vector<float> ReadFloats(const std::string& path) {
   return values;
 }
 
+// Stereo frames whose left sample is not zero.
+size_t NonZeroFrames(const std::vector<float>& samples) {
+  size_t count = 0;
+  for (size_t i = 0; i < samples.size(); i += 2) count += samples[i] != 0.0f;
+  return count;
+}
+
 // 0.1 s at 24 kHz of values that are never zero and differ from their neighbours.
 AudioClipPtr TestClip() {
   std::vector<float> samples(2400);
@@ -99,7 +106,8 @@ TEST(SoundOutput, DiskDevicePlaysTheClipWithTheHeadlessClock) {
     source.clip = TestClip();
     heard = PositionsWith(engine, source, 10);
     ASSERT_TRUE(WaitFor([&] { return device.QueuedSeconds() == 0.0; }, [] {}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the driver writes its last buffer
+    // The driver writes the buffers it took from the queue in real time.
+    WaitFor([&] { return NonZeroFrames(ReadFloats(outFile)) >= 4800; }, [] {});
   }
   // Same positions frame by frame (within one device frame of rounding), and the same end.
   ASSERT_EQ(heard.size(), headless.size());
