@@ -1,5 +1,6 @@
-// `velmora transcribe` as a trainee runs it: the real executable, a real WAV file, and the cloud
-// recogniser talking to a loopback stand-in for the service and its token endpoint.
+// `velmora transcribe` as a trainee runs it: the real executable, real WAV files, the local
+// recogniser on speech synthesized with espeak-ng, and the cloud recogniser talking to a loopback
+// stand-in for the service and its token endpoint.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -18,6 +20,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/settings/Paths.h"
+#include "platform/speech/SpeechSynthesizer.h"
 #include "speech/WatsonLoopbackServer.h"
 #include "support/TempFolder.h"
 #include "voice/SavWav.h"
@@ -221,6 +224,38 @@ TEST_F(TranscribeCommandTest, RefusesWhatItCannotRun) {
     EXPECT_NE(run.err.find(c.complaint), std::string::npos) << run.err;
   }
   EXPECT_TRUE(server.Sessions().empty());
+}
+
+TEST_F(TranscribeCommandTest, LocalRecogniserPrintsTheListenedForPhrasesSpokenIntoTheFile) {
+  const std::vector<platform::speech::SpokenLine> lines = {{"Hello Marla", "en-us", 160},
+                                                           {"I think the numbers look fine", "en", 150},
+                                                           {"I am ready", "en+f3", 170},
+                                                           {"Continue", "en+m3", 160}};
+  platform::speech::SpeechSynthesizer synthesizer;
+  const auto script = synthesizer.SynthesizeScript(lines, 1.0);
+  ASSERT_TRUE(script.clip);
+  const std::string wav = folder.Path() + "/spoken.wav";
+  ASSERT_TRUE(SavWav::Save(wav, script.clip, false));
+
+  const Outcome run = RunVelmora({"transcribe", wav, "--expect", "hello marla|i am ready|continue", "--content",
+                                  VELMORA_SOURCE_DIR "/content", "--data", data.Path()},
+                                 {}, folder);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<Line> printed = PhraseLines(run.out);
+  // The other talk comes out as whatever the language model made of it, never as a listened-for phrase.
+  const std::vector<std::string> listened = {"hello marla", "i am ready", "continue"};
+  std::vector<Line> heard;
+  for (const Line& line : printed)
+    if (std::count(listened.begin(), listened.end(), line.phrase)) heard.push_back(line);
+  ASSERT_EQ(heard.size(), 3u) << run.out;
+  const size_t spans[] = {0, 2, 3};
+  for (size_t i = 0; i < heard.size(); ++i) {
+    EXPECT_EQ(heard[i].phrase, listened[i]);
+    // Each phrase is published at the game time its line ends in the file, plus the same short
+    // delay for every line: the times printed follow the audio, not the decoder's speed.
+    const double lineGap = script.spans[spans[i]].voicedEnd - script.spans[0].voicedEnd;
+    EXPECT_NEAR(heard[i].time - heard[0].time, lineGap, 0.75) << heard[i].phrase;
+  }
 }
 
 }  // namespace
