@@ -389,6 +389,17 @@ TEST_F(WindowDrawing, ScreenshotIsTakenInTheFirstFrameAtOrAfterItsTime) {
   EXPECT_EQ(window->PendingScreenshots(), 0u);
 }
 
+TEST_F(WindowDrawing, ScreenshotTheRunNeverReachedIsReportedNamingIt) {
+  AddMainCamera();
+  Open();
+  window->ScreenshotAt(100.0, folder.Path() + "/too-late.png");
+  engine.Step();
+  LogCapture log;
+  window.reset();
+  EXPECT_TRUE(log.ContainsFragment("too-late.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/too-late.png"));
+}
+
 TEST_F(WindowDrawing, ClosingTheWindowAsksTheEngineToQuit) {
   AddMainCamera();
   Open();
