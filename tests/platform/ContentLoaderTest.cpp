@@ -41,8 +41,11 @@ class Record : public Asset {
  public:
   std::string title;
   std::shared_ptr<Record> next;
+  std::vector<std::shared_ptr<Template>> steps;
 };
-VELMORA_REGISTER_ROOT(Record) { type.Field("title", &Record::title).Field("next", &Record::next); }
+VELMORA_REGISTER_ROOT(Record) {
+  type.Field("title", &Record::title).Field("next", &Record::next).Field("steps", &Record::steps);
+}
 
 }  // namespace loader_test
 
@@ -159,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "/root/components/0/fields/partner", "expected a component reference"},
         BrokenCase{"MissingAsset", "records/r.json", R"({"type": "Record", "fields": {"next": "records/none.json"}})",
                    "/fields/next", "missing asset records/none.json"},
+        BrokenCase{"MissingTemplate", "records/r.json", R"({"type": "Record", "fields": {"steps": ["templates/none.json"]}})",
+                   "/fields/steps/0", "missing asset templates/none.json"},
         BrokenCase{"UnknownBindingMethod", "templates/t.json",
                    R"({"root": {"name": "A", "components": [{"type": "Probe", "fields": {"onPress": [{"target": "#A:Probe", "method": "Fly"}]}}]}})",
                    "/root/components/0/fields/onPress/0/method", "no bindable method 'Fly' on Probe"},

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -588,7 +589,6 @@ std::shared_ptr<Template> Content::LoadTemplate(const std::string& contentPath, 
 
 std::shared_ptr<void> Content::LoadAsset(std::type_index type, const std::string& contentPath, ContentErrors& errors,
                                          const std::string& fromFile) {
-  if (type == std::type_index(typeid(Template))) return LoadTemplate(contentPath, errors);
   std::string key = std::string(type.name()) + "|" + contentPath;
   if (auto it = cache_->assets.find(key); it != cache_->assets.end()) return it->second;
   std::string origin = fromFile.empty() ? contentPath : fromFile;
@@ -601,6 +601,7 @@ std::shared_ptr<void> Content::LoadAsset(std::type_index type, const std::string
     errors.push_back({origin, "", "missing asset " + contentPath + " (no file " + absolute + ")"});
     return nullptr;
   }
+  if (type == std::type_index(typeid(Template))) return LoadTemplate(contentPath, errors);
   if (auto loader = Loaders().find(type); loader != Loaders().end()) {
     std::string error;
     auto media = loader->second(absolute, error);
@@ -721,7 +722,15 @@ ContentErrors Content::ValidateAll() {
       else LoadAsset(t->type, rel, errors, "");
     }
   }
-  return errors;
+  // A broken asset that several files use is reported by each load; say each problem once.
+  ContentErrors unique;
+  for (auto& e : errors) {
+    bool seen = std::any_of(unique.begin(), unique.end(), [&e](const ContentError& u) {
+      return u.file == e.file && u.pointer == e.pointer && u.message == e.message;
+    });
+    if (!seen) unique.push_back(std::move(e));
+  }
+  return unique;
 }
 
 }  // namespace platform
