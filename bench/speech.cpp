@@ -1,14 +1,17 @@
-// Speed of the local recogniser on one core: its real-time factor over a minute and more of
-// synthesized speech beside Debian's bare pocketsphinx_continuous on the same audio, and the
-// game-time delay from the end of each utterance in the audio to its phrase event when the
-// file-fed microphone plays it in real time into the recogniser manager.
+// Speed of the local recogniser on one core: its real-time factor (processor seconds per second
+// of audio) over a minute and more of synthesized speech beside Debian's bare
+// pocketsphinx_continuous on the same audio, and the game-time delay from the end of each
+// utterance in the audio to its phrase event when the file-fed microphone plays it in real time
+// into the recogniser manager.
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +65,23 @@ std::vector<SpokenLine> Script() {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+double CpuSeconds(const rusage& usage) {
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return CpuSeconds(usage);
+}
+
+// Wall-clock and processor seconds of one run.
+struct Cost {
+  double wall = -1.0;
+  double cpu = -1.0;
+};
+
 void PinToOneCore() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -70,9 +90,10 @@ void PinToOneCore() {
 }
 
 // Hands the clip to a fresh client in half-second blocks as fast as it takes them; returns the
-// seconds until the last result reached the main thread (model loading included).
-double RunClient(const AudioClip& clip, bool withPhrases) {
+// cost until the last result reached the main thread (model loading included).
+Cost RunClient(const AudioClip& clip, bool withPhrases) {
   const auto begin = Clock::now();
+  const double cpuBegin = ProcessCpuSeconds();
   PocketSphinxClient::Options options;
   options.pronunciationsFile = kPronunciations;
   PocketSphinxClient client(options);
@@ -91,9 +112,9 @@ double RunClient(const AudioClip& clip, bool withPhrases) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   MainThread().Drain();
-  const double seconds = Seconds(Clock::now() - begin);
+  const Cost cost{Seconds(Clock::now() - begin), ProcessCpuSeconds() - cpuBegin};
   std::printf("  %d final results\n", finals);
-  return seconds;
+  return cost;
 }
 
 void WriteWav16k(const AudioClip& clip, const std::string& path) {
@@ -109,9 +130,9 @@ void WriteWav16k(const AudioClip& clip, const std::string& path) {
   out.write(reinterpret_cast<const char*>(pcm.data()), bytes);
 }
 
-// Seconds that Debian's pocketsphinx_continuous takes over the WAV file (model loading included);
+// What Debian's pocketsphinx_continuous costs over the WAV file (model loading included);
 // negative when it cannot be run.
-double RunBareEngine(const std::string& wav) {
+Cost RunBareEngine(const std::string& wav) {
   const std::string model = PocketSphinxClient::DefaultModelFolder();
   const std::string hmm = model + "/en-us", lm = model + "/en-us.lm.bin", dict = model + "/cmudict-en-us.dict";
   std::vector<std::string> args = {"pocketsphinx_continuous", "-infile", wav,      "-hmm",   hmm,         "-lm",
@@ -126,11 +147,12 @@ double RunBareEngine(const std::string& wav) {
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1.0;
+  if (spawned != 0) return {};
   int status = 0;
-  waitpid(pid, &status, 0);
-  const double seconds = Seconds(Clock::now() - begin);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const Cost cost{Seconds(Clock::now() - begin), CpuSeconds(usage)};
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cost : Cost{};
 }
 
 // Plays the script through the file-fed microphone into the manager in real time and returns,
@@ -151,7 +173,7 @@ std::vector<double> Delays(const SpokenScript& script) {
   manager.PhraseCompletedEvent.AddListener({&events, 0}, [&](const std::string& phrase) {
     events.emplace_back(Time::GameTimeExact(), phrase);
   });
-  while (!device.IsPlaying()) frame();
+  while (!std::isfinite(device.PlaysUntil())) frame();  // the clip starts when capture first opens
   const double start = device.PlaysUntil() - script.clip->LengthSeconds();
   while (device.IsPlaying() || manager.Service()->IsBusy()) frame();
   for (int i = 0; i < 10; ++i) frame();
@@ -169,6 +191,7 @@ std::vector<double> Delays(const SpokenScript& script) {
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   PinToOneCore();
   SpeechSynthesizer synthesizer;
   const auto lines = Script();
@@ -180,16 +203,17 @@ int main() {
 
   const std::string wav = (std::filesystem::temp_directory_path() / "velmora-bench-speech.wav").string();
   WriteWav16k(*clip, wav);
-  const double bare = RunBareEngine(wav);
+  const Cost bare = RunBareEngine(wav);
   std::filesystem::remove(wav);
-  if (bare < 0) std::printf("pocketsphinx_continuous      could not be run\n");
-  else std::printf("pocketsphinx_continuous      %6.2f s   RTF %.3f\n", bare, bare / audio);
-  for (bool phrases : {false, true}) {
-    const double ours = RunClient(*clip, phrases);
-    std::printf("local recogniser%-13s %6.2f s   RTF %.3f", phrases ? " + phrases" : "", ours, ours / audio);
-    if (bare > 0) std::printf("   %.2f x the bare engine", ours / bare);
+  auto print = [&](const char* name, const Cost& cost) {
+    std::printf("%-28s %6.2f s wall, %6.2f s processor   RTF %.3f", name, cost.wall, cost.cpu, cost.cpu / audio);
+    if (bare.cpu > 0 && &cost != &bare) std::printf("   %.2f x the bare engine", cost.cpu / bare.cpu);
     std::printf("\n");
-  }
+  };
+  if (bare.cpu < 0) std::printf("pocketsphinx_continuous could not be run\n");
+  else print("pocketsphinx_continuous", bare);
+  print("local recogniser", RunClient(*clip, false));
+  print("local recogniser + phrases", RunClient(*clip, true));
 
   auto delays = Delays(script);
   std::vector<double> heard;

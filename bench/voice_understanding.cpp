@@ -229,6 +229,7 @@ int main(int argc, char** argv) {
     dump |= std::strcmp(argv[i], "--dump") == 0;
     sweep |= std::strcmp(argv[i], "--sweep") == 0;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const auto corpus = Corpus();
   const int threads = int(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
   std::printf("%zu utterances: %zu expected phrases and %zu other sentences, %zu espeak-ng voices and speeds\n",

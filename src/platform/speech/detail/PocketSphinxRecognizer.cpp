@@ -55,8 +55,8 @@ std::vector<std::string> PocketSphinxRecognizer::KnownPhrases(const std::vector<
   for (const auto& phrase : phrases) {
     const std::string normalized = NormalizedPhrase(phrase);
     const auto words = PhraseWords(normalized);
-    const auto unknown = std::find_if(words.begin(), words.end(), [&](const auto& w) { return !lm_->Knows(w); });
     if (words.empty()) continue;
+    const auto unknown = std::find_if(words.begin(), words.end(), [&](const auto& w) { return !lm_->Knows(w); });
     if (unknown != words.end()) {
       Log::Warning("PocketSphinx: the word '" + *unknown + "' of the expected phrase '" + phrase +
                    "' is in neither the dictionary nor " +
@@ -123,7 +123,11 @@ bool PocketSphinxRecognizer::IsPhrase(const std::string& text) const {
 
 // The phrase the utterance fits best, or nothing when the utterance is too long to be it.
 DecoderHypothesis PocketSphinxRecognizer::SearchPhrases() {
-  if (!grammar_->SetPhrases(phrases_)) return {};
+  if (grammarPhrases_ != phrases_) {
+    grammarPhrases_.clear();
+    if (!grammar_->SetPhrases(phrases_)) return {};
+    grammarPhrases_ = phrases_;
+  }
   grammar_->StartUtterance();
   grammar_->Process(utteranceAudio_);
   DecoderHypothesis phrase = grammar_->EndUtterance();

@@ -75,7 +75,8 @@ class PocketSphinxRecognizer {
   DecoderHypothesis SearchPhrases();
 
   std::vector<std::string> pendingPhrases_;
-  std::vector<std::string> phrases_;  // of the current utterance
+  std::vector<std::string> phrases_;         // of the current utterance
+  std::vector<std::string> grammarPhrases_;  // the grammar decoder's current search
   bool phrasesChanged_ = false;
   std::vector<std::int16_t> utteranceAudio_;  // since shortly before speech began
   bool speechSeen_ = false;
