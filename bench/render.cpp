@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/render/DesktopWindow.h"
-#include "platform/render/WindowFrontend.h"
 #include "platform/xr/StereoDevice.h"
 #include "session/Session.h"
 
@@ -26,7 +26,7 @@ struct StartScreen {
   }
 
   static StartScreen* Open() {
-    if (!platform::render::DisplayAvailable()) return nullptr;
+    if (!std::getenv("DISPLAY")) return nullptr;
     auto* s = new StartScreen;
     quillfern::session::SessionOptions options;
     options.contentDir = std::string(VELMORA_SOURCE_DIR) + "/content";

@@ -11,7 +11,7 @@
 #include "app/Command.h"
 #include "autopilot/TraineeRun.h"
 #include "platform/log/Log.h"
-#include "platform/render/WindowFrontend.h"
+#include "app/WindowFrontend.h"
 #include "session/Session.h"
 
 namespace velmora::app {
@@ -38,18 +38,18 @@ struct RunSettings {
 
 // The run's session, with its window when one is wanted and can be opened; else headless.
 std::unique_ptr<Session> MakeSession(const RunSettings& settings, SessionOptions options,
-                                     std::unique_ptr<platform::render::WindowFrontend>& window) {
+                                     std::unique_ptr<WindowFrontend>& window) {
   const bool wanted = !settings.headless && settings.autopilot.empty();
-  if (wanted && !platform::render::DisplayAvailable())
+  if (wanted && !DisplayAvailable())
     platform::Log::Warning("Running headless: no display (DISPLAY and WAYLAND_DISPLAY are not set)");
-  if (wanted && platform::render::DisplayAvailable()) {
-    platform::render::WindowFrontendOptions frontend;
-    platform::render::ParseWindowSize(settings.windowSize, frontend.window.width, frontend.window.height);
+  if (wanted && DisplayAvailable()) {
+    WindowFrontendOptions frontend;
+    ParseWindowSize(settings.windowSize, frontend.window.width, frontend.window.height);
     frontend.window.fullscreen = settings.fullscreen;
     frontend.screenshots = settings.screenshots;
     options.headless = false;
     auto session = std::make_unique<Session>(options);
-    window = platform::render::WindowFrontend::Open(session->GetEngine(), frontend);
+    window = WindowFrontend::Open(session->GetEngine(), frontend);
     if (window) return session;
     platform::Log::Warning("Running headless: the window could not be opened");
   }
@@ -61,7 +61,7 @@ std::unique_ptr<Session> MakeSession(const RunSettings& settings, SessionOptions
 
 int Run(RunSettings& settings, bool seedGiven) {
   int width = 0, height = 0;
-  if (!settings.windowSize.empty() && !platform::render::ParseWindowSize(settings.windowSize, width, height)) {
+  if (!settings.windowSize.empty() && !ParseWindowSize(settings.windowSize, width, height)) {
     std::cerr << "--window takes WIDTHxHEIGHT in pixels, e.g. 1280x720, found '" << settings.windowSize << "'\n";
     return 1;
   }
@@ -75,7 +75,7 @@ int Run(RunSettings& settings, bool seedGiven) {
   if (seedGiven) options.seed = settings.seed;
 
   std::unique_ptr<Session> owned;
-  std::unique_ptr<platform::render::WindowFrontend> window;  // goes before the session's engine
+  std::unique_ptr<WindowFrontend> window;  // goes before the session's engine
   owned = MakeSession(settings, options, window);
   Session& session = *owned;
   if (!session.Start()) return 1;

@@ -13,14 +13,14 @@
 #include "platform/xr/StereoDevice.h"
 #include "session/Frontend.h"
 
-namespace platform::render {
+namespace velmora::app {
 
 /// How an interactive run's window is set up.
 struct WindowFrontendOptions {
   /// Size, mode and GL version of the window.
-  WindowOptions window;
+  platform::render::WindowOptions window;
   /// Fonts of the drawing.
-  RendererOptions renderer;
+  platform::render::RendererOptions renderer;
   /// Screenshots to take: game time in seconds and PNG file path.
   std::vector<std::pair<double, std::string>> screenshots;
 };
@@ -35,7 +35,7 @@ class WindowFrontend : public quillfern::session::Frontend {
  public:
   /// Opens the window and the devices on `engine` (which must outlive the frontend); nullptr,
   /// with the reason logged, when no window can be made.
-  static std::unique_ptr<WindowFrontend> Open(Engine& engine, const WindowFrontendOptions& options);
+  static std::unique_ptr<WindowFrontend> Open(platform::Engine& engine, const WindowFrontendOptions& options);
   ~WindowFrontend() override = default;
 
   /// Pumps nothing itself (the window does so when the engine polls input); false once closed.
@@ -44,16 +44,16 @@ class WindowFrontend : public quillfern::session::Frontend {
   void EndFrame(double gameSeconds) override { (void)gameSeconds; }
 
   /// The window the run draws into.
-  DesktopWindow& Window() { return *window_; }
+  platform::render::DesktopWindow& Window() { return *window_; }
   /// The run's sound output and microphone.
-  DesktopAudio& Audio() { return *audio_; }
+  platform::render::DesktopAudio& Audio() { return *audio_; }
 
  private:
   WindowFrontend() = default;
   // Declared in the order they must outlive each other: the devices go first, the stereo switch last.
-  std::unique_ptr<StereoDevice> stereo_;  // made only when the host has none
-  std::unique_ptr<DesktopWindow> window_;
-  std::unique_ptr<DesktopAudio> audio_;
+  std::unique_ptr<platform::StereoDevice> stereo_;  // made only when the host has none
+  std::unique_ptr<platform::render::DesktopWindow> window_;
+  std::unique_ptr<platform::render::DesktopAudio> audio_;
 };
 
-}  // namespace platform::render
+}  // namespace velmora::app

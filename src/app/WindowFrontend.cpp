@@ -1,9 +1,14 @@
-#include "platform/render/WindowFrontend.h"
+#include "app/WindowFrontend.h"
 
 #include <charconv>
 #include <cstdlib>
 
-namespace platform::render {
+namespace velmora::app {
+
+using platform::Engine;
+using platform::StereoDevice;
+using platform::render::DesktopAudio;
+using platform::render::DesktopWindow;
 
 bool DisplayAvailable() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
@@ -36,4 +41,4 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(Engine& engine, const Windo
   return frontend;
 }
 
-}  // namespace platform::render
+}  // namespace velmora::app
