@@ -3,6 +3,7 @@
 // durable analytics log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -103,6 +104,9 @@ TEST(Settings, StoredValuesSurviveAReloadFromTheDataFolder) {
   Settings::Reload();  // reads the file again
   EXPECT_FLOAT_EQ(Settings::GetFloat("volume"), 0.8f);
   EXPECT_EQ(Settings::GetString("speech.model").value_or(""), "en-US");
+  // It may hold the cloud service's key: nobody but its owner may read it.
+  const auto perms = std::filesystem::status(data.Path() + "/settings.json").permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all), std::filesystem::perms::none);
 
   data.Write("settings.json", "{ not json");  // a damaged file: defaults, no crash
   Settings::Reload();

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -36,7 +38,11 @@ void Save() {
   std::string path = FilePath();
   std::string temp = path + ".tmp";
   {
+    // The file may hold the cloud service's API key: only its owner may read it, from the
+    // moment it exists.
+    const mode_t previous = ::umask(077);
     std::ofstream out(temp, std::ios::trunc);
+    ::umask(previous);
     out << g_values.dump(2) << "\n";
     if (!out) {
       Log::Error("Cannot write settings to " + temp);
@@ -44,6 +50,7 @@ void Save() {
     }
   }
   std::error_code ec;
+  std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
   std::filesystem::rename(temp, path, ec);
   if (ec) Log::Error("Cannot replace " + path + ": " + ec.message());
 }
