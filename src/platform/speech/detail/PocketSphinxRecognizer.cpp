@@ -21,11 +21,9 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(RecognizerOptions options) : opti
   lm_ = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::LanguageModel,
                                               options_.postSpeechFrames);
   if (!lm_->Ok()) return;
-  if (options_.useGrammar) {
-    grammar_ = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::Grammar,
-                                                     options_.postSpeechFrames);
-    if (!grammar_->Ok()) grammar_.reset();
-  }
+  grammar_ = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::Grammar,
+                                                   options_.postSpeechFrames);
+  if (!grammar_->Ok()) grammar_.reset();
   AddPronunciations(*lm_);
   if (grammar_) AddPronunciations(*grammar_);
   BeginUtterance();
@@ -141,7 +139,7 @@ DecoderHypothesis PocketSphinxRecognizer::SearchPhrases() {
 void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
   RecognizerResult result{true, {}, false, lm_->EndUtterance(), {}};
   const std::string& heard = result.heard.text;
-  if (grammar_ && options_.useGrammar && !phrases_.empty() && !heard.empty() && !IsPhrase(heard))
+  if (grammar_ && !phrases_.empty() && !heard.empty() && !IsPhrase(heard))
     result.phraseSearch = SearchPhrases();
   result.expectedPhrase = IsPhrase(heard) || IsPhrase(result.phraseSearch.text);
   result.transcript = IsPhrase(result.phraseSearch.text) ? result.phraseSearch.text : heard;

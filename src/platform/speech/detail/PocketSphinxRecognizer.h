@@ -18,8 +18,8 @@
 namespace platform::speech::detail {
 
 /// Longest speech per phone, in 10 ms frames, of an utterance still taken for the phrase the
-/// grammar chose (measured on synthesized speech by bench_voice_understanding: sentences forced
-/// onto a phrase took 16 and more, phrases mostly below 10; one- and two-word replies such as
+/// grammar chose (measured on synthesized speech by bench_voice_understanding: the phrases took
+/// at most 12, sentences forced onto a phrase 16 and more; one- and two-word replies such as
 /// "sure" can still pass for a short phrase).
 inline constexpr double kMaxFramesPerPhone = 12.0;
 
@@ -38,7 +38,6 @@ struct RecognizerOptions {
   std::string pronunciationsFile;  // words to add when the dictionary lacks them; empty = none
   int postSpeechFrames = 50;       // 10 ms frames of silence that end an utterance
   bool interimResults = true;
-  bool useGrammar = true;          // false: expected phrases are ignored (language model only)
   double maxFramesPerPhone = kMaxFramesPerPhone;
 };
 
