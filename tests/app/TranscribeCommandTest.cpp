@@ -21,7 +21,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/settings/Paths.h"
 #include "platform/speech/SpeechSynthesizer.h"
-#include "speech/WatsonLoopbackServer.h"
+#include "support/WatsonLoopbackServer.h"
 #include "support/TempFolder.h"
 #include "voice/SavWav.h"
 

@@ -16,7 +16,7 @@
 #include "platform/log/Log.h"
 #include "platform/speech/IamAuthenticator.h"
 #include "platform/speech/WatsonClient.h"
-#include "speech/WatsonLoopbackServer.h"
+#include "support/WatsonLoopbackServer.h"
 
 using namespace platform;
 using namespace platform::speech;

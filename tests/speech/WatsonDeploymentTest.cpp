@@ -18,7 +18,7 @@
 #include "platform/speech/SpeechService.h"
 #include "platform/speech/WatsonClient.h"
 #include "platform/speech/detail/WatsonProtocol.h"
-#include "speech/WatsonLoopbackServer.h"
+#include "support/WatsonLoopbackServer.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/settings/Paths.h"
 #include "platform/settings/Settings.h"
 #include "platform/speech/SpeechService.h"
-#include "speech/WatsonLoopbackServer.h"
+#include "support/WatsonLoopbackServer.h"
 #include "support/TempFolder.h"
 #include "voice/SpeechRecognitionManager.h"
 

@@ -1,4 +1,4 @@
-#include "speech/WatsonLoopbackServer.h"
+#include "support/WatsonLoopbackServer.h"
 
 #include <utility>  // before Asio, whose coroutine support uses std::exchange
 
