@@ -123,3 +123,24 @@ TEST_F(ScriptCheckTest, UnreadableStepTemplateIsAProblemNamingTheFile) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0], "templates/steps/gone.json: cannot be read");
 }
+
+TEST_F(ScriptCheckTest, SceneStepGoesByBothNamesAndOffersTheNodesOfItsScene) {
+  folder.Write("project.json", R"({"scenes": [{"name": "Start", "file": "scenes/start.json"},
+                                               {"name": "Office", "file": "scenes/office.json"}]})");
+  folder.Write("scenes/office.json", R"({"roots": [{"name": "Desk"},
+    {"name": "Office Step", "components": [{"type": "DummySequence", "fields": {"analyticsName": "overheard"}}],
+     "children": [{"name": "Marla"}]}]})");
+  folder.Write("scenarios/scene.json", R"({"type": "Scenario", "fields": {"Sequences": ["templates/steps/scene.json"]}})");
+  folder.Write("templates/steps/scene.json",
+               R"({"root": {"name": "Overheard", "components": [{"type": "SceneSequence", "fields": {"sceneName": "Office"}}]}})");
+  platform::ContentErrors errors;
+  content = platform::Content::Open(folder.Path(), errors);
+  ASSERT_TRUE(content);
+  names = ReadScenarioNames(*content, "scenarios/scene.json", problems);
+  EXPECT_TRUE(problems.empty());
+  ASSERT_EQ(names.steps.size(), 1u);
+  EXPECT_EQ(names.steps[0].names, (std::vector<std::string>{"Overheard", "overheard"}));
+  EXPECT_TRUE(Check(R"({"steps": [{"step": "overheard", "actions": [{"look": "Marla", "seconds": 2}]},
+                                  {"step": "Overheard", "actions": [{"look": "Desk", "seconds": 1}]}]})")
+                  .empty());
+}
