@@ -20,6 +20,7 @@
 #include "platform/random/Random.h"
 #include "platform/scene/Engine.h"
 #include "platform/settings/Paths.h"
+#include "platform/xr/StereoDevice.h"
 #include "platform/speech/SpeechService.h"
 #include "platform/time/Time.h"
 
@@ -43,6 +44,7 @@ const char* EndReasonName(EndReason reason) {
 struct Session::Services {
   std::unique_ptr<platform::AudioHeadlessOutput> audioOutput;
   std::unique_ptr<platform::Microphone> microphone;
+  std::unique_ptr<platform::StereoDevice> stereo;
   platform::Ref<SequenceManager> manager;
   platform::ListenerId endedListener = 0;
   platform::Ref<platform::Node> step;
@@ -191,6 +193,9 @@ void Session::SetUpDevices() {
     if (!clip) PrintProblem(error + "; the microphone hears silence");
   }
   microphone_ = &services_->microphone->AddDevice<platform::MicrophoneFileDevice>("Headless microphone", clip);
+  // A headless run is a phone without a screen: choosing the viewer headset loads "cardboard"
+  // and changes how buttons are pressed, as it would on the phone.
+  if (!platform::StereoDevice::Current()) services_->stereo = std::make_unique<platform::StereoDevice>(*engine_);
 }
 
 bool Session::Step() {
