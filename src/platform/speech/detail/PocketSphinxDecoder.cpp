@@ -43,12 +43,8 @@ cmd_ln_t* MakeConfig(const PocketSphinxModelPaths& paths, PocketSphinxDecoder::S
                        paths.languageModel.c_str(), "-dict", paths.dictionary.c_str(), "-vad_postspeech", post.c_str(),
                        "-vad_prespeech", pre.c_str(), nullptr);
   }
-  // Searches of single utterances, out of the stream's order: the cepstral mean comes from the
-  // utterance itself, since a running estimate drifts between utterances far apart; and wide
-  // beams, since a grammar of a few phrases is cheap to search and the default beams can prune
-  // every path before the phrase's end (no result at all).
   return cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", paths.acousticModel.c_str(), "-dict", paths.dictionary.c_str(),
-                     "-vad_postspeech", post.c_str(), "-vad_prespeech", pre.c_str(), "-cmn", "batch", "-beam", "1e-80", "-pbeam", "1e-80", "-wbeam", "1e-60", nullptr);
+                     "-vad_postspeech", post.c_str(), "-vad_prespeech", pre.c_str(), nullptr);
 }
 
 // The engine's log is one process-wide file that every decoder's start-up reopens ("-logfn"),
@@ -78,8 +74,7 @@ std::optional<std::string> PocketSphinxModelPaths::FirstMissing() const {
   return std::nullopt;
 }
 
-PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModelPaths& paths, Search search, int postSpeechFrames)
-    : wholeUtterances_(search == Search::Grammar) {
+PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModelPaths& paths, Search search, int postSpeechFrames) {
   if (const auto missing = paths.FirstMissing()) {
     Log::Error("PocketSphinx: model file missing: " + *missing + " (expected the package pocketsphinx-en-us)");
     return;
@@ -148,7 +143,7 @@ void PocketSphinxDecoder::StartUtterance() {
 
 void PocketSphinxDecoder::Process(std::span<const std::int16_t> samples) {
   if (!inUtterance_ || samples.empty()) return;
-  ps_process_raw(decoder_, samples.data(), samples.size(), FALSE, wholeUtterances_ ? TRUE : FALSE);
+  ps_process_raw(decoder_, samples.data(), samples.size(), FALSE, FALSE);
 }
 
 bool PocketSphinxDecoder::InSpeech() const { return inUtterance_ && ps_get_in_speech(decoder_) != 0; }

@@ -64,7 +64,7 @@ class PocketSphinxDecoder {
 
   /// Begins an utterance.
   void StartUtterance();
-  /// Decodes 16-bit 16 kHz mono samples; a grammar decoder takes each utterance whole, in one call.
+  /// Decodes 16-bit 16 kHz mono samples.
   void Process(std::span<const std::int16_t> samples);
   /// True when the last samples processed were speech (by the engine's own detection).
   bool InSpeech() const;
@@ -79,7 +79,6 @@ class PocketSphinxDecoder {
   DecoderHypothesis Hypothesis() const;
 
   ps_decoder_s* decoder_ = nullptr;
-  bool wholeUtterances_ = false;
   bool inUtterance_ = false;
   int grammarGeneration_ = 0;
 };

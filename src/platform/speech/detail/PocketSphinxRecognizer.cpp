@@ -90,11 +90,11 @@ void PocketSphinxRecognizer::Process(std::span<const std::int16_t> samples, std:
   if (!Ok()) return;
   for (size_t at = 0; at < samples.size(); at += kChunkSamples)
     ProcessChunk(samples.subspan(at, std::min(kChunkSamples, samples.size() - at)), out);
-  if (!options_.interimResults || !speechSeen_) return;
+  if (!speechSeen_) return;
   const std::string partial = lm_->Partial().text;
   if (partial.empty() || partial == lastInterim_) return;
   lastInterim_ = partial;
-  out.push_back({false, partial, false, {}, {}});
+  if (options_.interimResults) out.push_back({false, partial, false, {}, {}});
 }
 
 void PocketSphinxRecognizer::ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out) {
@@ -138,6 +138,8 @@ DecoderHypothesis PocketSphinxRecognizer::SearchPhrases() {
 
 void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
   RecognizerResult result{true, {}, false, lm_->EndUtterance(), {}};
+  // The final pass can drop every word of a short utterance that the first pass heard.
+  if (result.heard.text.empty()) result.heard.text = lastInterim_;
   const std::string& heard = result.heard.text;
   if (grammar_ && !phrases_.empty() && !heard.empty() && !IsPhrase(heard))
     result.phraseSearch = SearchPhrases();

@@ -79,7 +79,7 @@ class PocketSphinxRecognizer {
   bool phrasesChanged_ = false;
   std::vector<std::int16_t> utteranceAudio_;  // since shortly before speech began
   bool speechSeen_ = false;
-  std::string lastInterim_;
+  std::string lastInterim_;  // latest first-pass words of the utterance being heard
 };
 
 }  // namespace platform::speech::detail
