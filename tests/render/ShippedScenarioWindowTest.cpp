@@ -1,16 +1,20 @@
-// The shipped scenario's first steps in a real window: the start screen's text on screen in one
-// view, then a click on "Viewer headset" in the view-mode step switches the picture to the
+// The shipped scenario's first steps in a real window: the start screen's panel, its buttons and
+// their text on screen in one view, then a click on "Viewer headset" in the view-mode step switches the picture to the
 // Cardboard stereo pair. Input goes in as SDL events, through the same path a user's would.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "platform/camera/Camera.h"
 #include "platform/log/Log.h"
 #include "platform/render/DesktopWindow.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/render/PngImage.h"
 #include "platform/scene/Node.h"
+#include "platform/ui/MeshRenderer.h"
 #include "platform/xr/StereoDevice.h"
 #include "render/XvfbServer.h"
 #include "session/Session.h"
@@ -28,6 +32,46 @@ int CountWhitish(const PngImage& image, int x0, int y0, int x1, int y1) {
   int count = 0;
   for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y)
     for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x) count += Whitish(image.At(x, y));
+  return count;
+}
+
+// A screen-aligned box in picture pixels (top row 0), right and bottom edges excluded.
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  PixelBox Inset(int by) const { return {x0 + by, y0 + by, x1 - by, y1 - by}; }
+  bool Contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+bool Near(const std::uint8_t* px, const Color& c, int tolerance = 6) {
+  const float wanted[3] = {c.r, c.g, c.b};
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(int(px[i]) - int(std::lround(wanted[i] * 255.0f))) > tolerance) return false;
+  return true;
+}
+
+float ColourDistance(const Color& a, const Color& b) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// Share of the box's pixels that have colour `c`.
+double ShareNear(const PngImage& image, const PixelBox& box, const Color& c) {
+  int hits = 0, all = 0;
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x, ++all) hits += Near(image.At(x, y), c);
+  return all ? double(hits) / all : 0.0;
+}
+
+// The four corners of the box, a few pixels in, all of colour `c` (text never reaches them).
+bool CornersNear(const PngImage& image, const PixelBox& box, const Color& c) {
+  const PixelBox in = box.Inset(4);
+  return Near(image.At(in.x0, in.y0), c) && Near(image.At(in.x1 - 1, in.y0), c) &&
+         Near(image.At(in.x0, in.y1 - 1), c) && Near(image.At(in.x1 - 1, in.y1 - 1), c);
+}
+
+int CountWhitishOutside(const PngImage& image, const PixelBox& box) {
+  int count = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) count += !box.Contains(x, y) && Whitish(image.At(x, y));
   return count;
 }
 
@@ -90,6 +134,29 @@ struct ShippedScenario : ::testing::Test {
     Vec3 p = Camera::Main()->WorldToScreenPoint(node->Position(), {float(kWidth), float(kHeight)});
     return {p.x, float(kHeight) - p.y};
   }
+  Node* NodeAt(const std::string& path) {
+    Node* panel = session->GetEngine().FindByName("Main Panel");
+    Node* node = panel ? panel->Find(path) : nullptr;
+    EXPECT_NE(node, nullptr) << "Main Panel/" << path;
+    return node;
+  }
+  // Where a quad (a unit square on its node's plane) is on screen, clipped to the picture.
+  PixelBox QuadOnScreen(const Node& quad) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (Vec2 corner : {Vec2(-0.5f, -0.5f), Vec2(-0.5f, 0.5f), Vec2(0.5f, 0.5f), Vec2(0.5f, -0.5f)}) {
+      Vec3 p = Camera::Main()->WorldToScreenPoint(quad.TransformPoint({corner.x, corner.y, 0}),
+                                                  {float(kWidth), float(kHeight)});
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+      y0 = std::min(y0, float(kHeight) - p.y), y1 = std::max(y1, float(kHeight) - p.y);
+    }
+    return {std::max(int(std::ceil(x0)), 0), std::max(int(std::ceil(y0)), 0), std::min(int(x1), kWidth),
+            std::min(int(y1), kHeight)};
+  }
+  Color MaterialColour(const Node& quad) {
+    auto* renderer = quad.GetComponent<MeshRenderer>();
+    EXPECT_TRUE(renderer && renderer->sharedMaterial) << quad.Name() << " has no material";
+    return renderer && renderer->sharedMaterial ? renderer->sharedMaterial->color : Color::Clear();
+  }
   void Push(Uint32 type, SDL_Keycode key) {
     SDL_Event e{};
     e.type = type;
@@ -128,16 +195,49 @@ struct ShippedScenario : ::testing::Test {
   std::unique_ptr<DesktopWindow> desktop;
 };
 
-TEST_F(ShippedScenario, StartScreenTextInOneViewThenCardboardGivesTwoViews) {
+TEST_F(ShippedScenario, StartScreenPanelWithTextInOneViewThenCardboardGivesTwoViews) {
   ASSERT_TRUE(InStep("start", 3.0)) << "the start step did not come up and fade in";
   PngImage start = Shoot("start");
   EXPECT_EQ(desktop->LastViewCount(), 1);
-  // The title's text runs right and down from its node's origin.
+
+  // The panel: its own colour, set off from the sky, behind all of the screen's text.
+  Node* card = NodeAt("Background");
+  ASSERT_NE(card, nullptr);
+  const Color cardColour = MaterialColour(*card);
+  EXPECT_GT(ColourDistance(cardColour, Camera::Main()->clearColor), 0.3f);
+  const PixelBox panel = QuadOnScreen(*card);
+  ASSERT_GT(panel.x1 - panel.x0, 200);
+  ASSERT_GT(panel.y1 - panel.y0, 150);
+  EXPECT_TRUE(CornersNear(start, panel, cardColour)) << "panel " << panel.x0 << "," << panel.y0 << " to " << panel.x1
+                                                     << "," << panel.y1;
+  EXPECT_GT(ShareNear(start, panel.Inset(4), cardColour), 0.5);
+  EXPECT_GT(CountWhitish(start, panel.x0, panel.y0, panel.x1, panel.y1), 1500);
+  EXPECT_EQ(CountWhitishOutside(start, panel), 0) << "text runs off the panel";
+
+  // The title's text centred on its node.
   const Vec2 title = OnScreen("Title");
-  const int titlePixels = CountWhitish(start, int(title.x) - 10, int(title.y) - 10, int(title.x) + 400, int(title.y) + 120);
-  EXPECT_GT(titlePixels, 150) << "title at " << title.x << ", " << title.y;
-  const Vec2 label = OnScreen("Label");
-  EXPECT_GT(CountWhitish(start, int(label.x) - 10, int(label.y) - 10, int(label.x) + 300, int(label.y) + 80), 50);
+  const int titlePixels = CountWhitish(start, int(title.x) - 200, int(title.y) - 50, int(title.x) + 200, int(title.y) + 50);
+  EXPECT_GT(titlePixels, 300) << "title at " << title.x << ", " << title.y;
+
+  // Each button: its face in the button colour, lighter than the panel, with its label on it.
+  for (const char* button : {"Start", "About Your Voice"}) {
+    SCOPED_TRACE(button);
+    Node* face = NodeAt(std::string(button) + "/Background");
+    ASSERT_NE(face, nullptr);
+    const Color faceColour = MaterialColour(*face);
+    EXPECT_GT(ColourDistance(faceColour, cardColour), 0.3f);
+    const PixelBox box = QuadOnScreen(*face);
+    EXPECT_TRUE(panel.Contains(box.x0, box.y0) && panel.Contains(box.x1 - 1, box.y1 - 1));
+    EXPECT_TRUE(CornersNear(start, box, faceColour));
+    EXPECT_GT(ShareNear(start, box, faceColour), 0.6);
+    EXPECT_GT(CountWhitish(start, box.x0, box.y0, box.x1, box.y1), 40);
+    // The gaze and the clicks find the button wherever its face shows.
+    auto* collider = NodeAt(button)->GetComponent<BoxCollider>();
+    ASSERT_NE(collider, nullptr);
+    const Vec3 at = face->LocalPosition(), size = face->LocalScale();
+    EXPECT_LE(std::abs(at.x) + size.x * 0.5f, collider->size.x * 0.5f + 1e-4f);
+    EXPECT_LE(std::abs(at.y) + size.y * 0.5f, collider->size.y * 0.5f + 1e-4f);
+  }
   EXPECT_EQ(CountWhitish(start, 0, kHeight - 60, kWidth, kHeight), 0);  // nothing but the floor's clear below
 
   SkipToViewMode();  // space skips the start step to its end
