@@ -45,7 +45,7 @@ class Driver {
   void Press(platform::Node& step, const std::string& path) {
     platform::Node* node = step.Find(path);
     ASSERT_TRUE(node) << "no button " << path << " in " << step.Name();
-    if (!node->ActiveInHierarchy() || pressed_ == node) return;
+    if (!node->ActiveInHierarchy() || pressed_.Get() == node) return;
     pressed_ = node;
     node->GetComponent<quillfern::vr::VRButton>()->Clicked();
   }
@@ -64,7 +64,7 @@ class Driver {
   }
 
   Session& session_;
-  platform::Node* pressed_ = nullptr;
+  platform::Ref<platform::Node> pressed_;  // weak: a later step's node may reuse a freed address
   bool said_ = false;
 };
 
