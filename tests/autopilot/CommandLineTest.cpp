@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "support/TempFolder.h"
-#include "VelmoraProcess.h"
+#include "support/VelmoraProcess.h"
 
-using autopilot_test::LineWith;
-using autopilot_test::RunVelmora;
+using testing_support::LineWith;
+using testing_support::RunVelmora;
 
 namespace {
-using autopilot_test::Output;
+using testing_support::Output;
 const std::string kContent = VELMORA_SOURCE_DIR "/content";
 }  // namespace
 

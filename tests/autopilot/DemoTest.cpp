@@ -13,11 +13,11 @@
 #include "platform/content/Content.h"
 #include "platform/scene/Engine.h"
 #include "support/TempFolder.h"
-#include "VelmoraProcess.h"
+#include "support/VelmoraProcess.h"
 
-using autopilot_test::LineWith;
-using autopilot_test::Output;
-using autopilot_test::RunVelmora;
+using testing_support::LineWith;
+using testing_support::Output;
+using testing_support::RunVelmora;
 
 namespace {
 

@@ -1,35 +1,22 @@
 // `velmora run` with and without a display: the window run writes its screenshots, and every way
 // a window can be missing ends in a headless run that says why, never in a crash.
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/render/PngImage.h"
 #include "render/XvfbServer.h"
 #include "support/TempFolder.h"
+#include "support/VelmoraProcess.h"
 
 namespace {
 
-struct Output {
-  std::string text;
-  int exitCode = -1;
-};
+using testing_support::Output;
 
-// Runs velmora with `environment` (shell assignments) before it; the arguments are test-made paths.
+// Runs velmora with `environment` (assignments or -u NAME) before it.
 Output Velmora(const std::string& environment, const std::string& arguments) {
-  const std::string command =
-      "env " + environment + " " + std::string(VELMORA_BINARY_DIR) + "/src/app/velmora " + arguments + " 2>&1";
-  Output out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) out.text += buffer;
-  const int status = pclose(pipe);
-  out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+  return testing_support::RunVelmora(arguments, environment);
 }
 
 std::string SpineRun(const testing_support::TempFolder& data, const std::string& more) {
@@ -43,7 +30,7 @@ TEST(RunCommandWindow, WithoutADisplayTheRunIsHeadlessAndSaysSo) {
   EXPECT_NE(out.text.find("Running headless: no display"), std::string::npos) << out.text;
   EXPECT_NE(out.text.find("No screenshots are taken without a window"), std::string::npos) << out.text;
   EXPECT_NE(out.text.find("Run ended (time limit) at 3.0"), std::string::npos) << out.text;
-  EXPECT_EQ(out.exitCode, 2);
+  EXPECT_EQ(out.status, 2);
 }
 
 TEST(RunCommandWindow, AWindowThatCannotOpenFallsBackToAHeadlessRun) {
@@ -52,14 +39,14 @@ TEST(RunCommandWindow, AWindowThatCannotOpenFallsBackToAHeadlessRun) {
   EXPECT_NE(out.text.find("No window: the display cannot be opened"), std::string::npos) << out.text;
   EXPECT_NE(out.text.find("Running headless: the window could not be opened"), std::string::npos) << out.text;
   EXPECT_NE(out.text.find("Run ended (time limit) at 2.0"), std::string::npos) << out.text;
-  EXPECT_EQ(out.exitCode, 2);
+  EXPECT_EQ(out.status, 2);
 }
 
 TEST(RunCommandWindow, AWindowSizeThatIsNotWidthByHeightIsRefused) {
   testing_support::TempFolder data;
   for (const char* size : {"1280", "x720", "1280x", "0x720", "12a0x720"}) {
     const Output out = Velmora("-u DISPLAY", SpineRun(data, std::string("--window ") + size));
-    EXPECT_EQ(out.exitCode, 1) << size;
+    EXPECT_EQ(out.status, 1) << size;
     EXPECT_NE(out.text.find("--window takes WIDTHxHEIGHT"), std::string::npos) << out.text;
   }
 }

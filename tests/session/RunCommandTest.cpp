@@ -3,9 +3,7 @@
 // between steps.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -14,24 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "support/TempFolder.h"
+#include "support/VelmoraProcess.h"
 
 namespace {
 
-struct Output {
-  std::string text;
-  int status = -1;
-};
-
-Output RunVelmora(const std::string& arguments) {
-  const std::string command = std::string(VELMORA_BINARY_DIR) + "/src/app/velmora " + arguments + " 2>&1";
-  Output out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) out.text += buffer;
-  out.status = pclose(pipe);
-  return out;
-}
+using testing_support::Output;
+using testing_support::RunVelmora;
 
 struct StepLine {
   std::string name;
@@ -84,7 +70,7 @@ TEST(RunCommand, TimeLimitNamesTheStepStillRunningAndExitsWithTwo) {
   testing_support::TempFolder data;
   // Nobody presses the start screen's button, so the first step waits.
   const Output out = RunVelmora("run --headless --max-seconds 5 --content " VELMORA_SOURCE_DIR "/content --data " + data.Path());
-  EXPECT_EQ(WEXITSTATUS(out.status), 2) << out.text;
+  EXPECT_EQ(out.status, 2) << out.text;
   EXPECT_NE(out.text.find("(still running)"), std::string::npos) << out.text;
   EXPECT_NE(out.text.find("Run ended (time limit) at 5.0"), std::string::npos) << out.text;
 }

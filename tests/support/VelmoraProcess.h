@@ -5,16 +5,18 @@
 #include <cstdio>
 #include <string>
 
-namespace autopilot_test {
+namespace testing_support {
 
 struct Output {
   std::string text;  // stdout and stderr together
   int status = -1;   // exit code; -1 when it did not exit normally
 };
 
-/// Runs `velmora ARGUMENTS` and waits for it.
-inline Output RunVelmora(const std::string& arguments) {
-  const std::string command = std::string(VELMORA_BINARY_DIR) + "/src/app/velmora " + arguments + " 2>&1";
+/// Runs `velmora ARGUMENTS` and waits for it; `environment` (shell assignments or `-u NAME` for
+/// env(1)) changes its environment. Arguments are test-made, never outside input.
+inline Output RunVelmora(const std::string& arguments, const std::string& environment = "") {
+  const std::string command = (environment.empty() ? "" : "env " + environment + " ") + std::string(VELMORA_BINARY_DIR) +
+                              "/src/app/velmora " + arguments + " 2>&1";
   Output out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -34,4 +36,4 @@ inline std::string LineWith(const std::string& text, const std::string& fragment
   return text.substr(begin, text.find('\n', at) - begin);
 }
 
-}  // namespace autopilot_test
+}  // namespace testing_support
