@@ -156,10 +156,18 @@ std::string LoggableUrl(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
   const bool ok = parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
                   !UrlPart(parsed.get(), CURLUPART_HOST).empty();
-  if (!ok) return "(" + std::to_string(url.size()) + " characters that are not a URL, not shown)";
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string here.
+  std::string shown;
+  if (!ok) {
+    shown.append("(").append(std::to_string(url.size())).append(" characters that are not a URL, not shown)");
+    return shown;
+  }
   const std::string port = UrlPart(parsed.get(), CURLUPART_PORT);
-  return "'" + UrlPart(parsed.get(), CURLUPART_SCHEME) + "://" + UrlPart(parsed.get(), CURLUPART_HOST) +
-         (port.empty() ? "" : ":" + port) + UrlPart(parsed.get(), CURLUPART_PATH) + "'";
+  shown.append("'").append(UrlPart(parsed.get(), CURLUPART_SCHEME)).append("://");
+  shown.append(UrlPart(parsed.get(), CURLUPART_HOST));
+  if (!port.empty()) shown.append(":").append(port);
+  shown.append(UrlPart(parsed.get(), CURLUPART_PATH)).append("'");
+  return shown;
 }
 
 std::string StartMessage(const RecognizeSettings& settings, int sampleRate) {
