@@ -37,11 +37,12 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
+uniform mat4 uNormalMatrix;
 uniform mat4 uViewProjection;
 out vec3 vNormal;
 out vec2 vUv;
 void main() {
-  vNormal = mat3(transpose(inverse(uModel))) * aNormal;
+  vNormal = mat3(uNormalMatrix) * aNormal;
   vUv = aUv;
   gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
 }
@@ -207,7 +208,10 @@ void SceneRenderer::Impl::DrawMesh(const MeshRenderer& renderer, const Mat4& vie
   const Texture texture = textures.Get(material.texture);
   batch.Flush();
   meshProgram.Use();
-  meshProgram.Set("uModel", renderer.GetNode().LocalToWorld());
+  const Mat4 model = renderer.GetNode().LocalToWorld();
+  meshProgram.Set("uModel", model);
+  // Once per draw here rather than once per vertex in the shader (llvmpipe runs shaders on the CPU).
+  meshProgram.Set("uNormalMatrix", glm::transpose(glm::inverse(model)));
   meshProgram.Set("uViewProjection", viewProjection);
   meshProgram.Set("uColor", Vec4(material.color.r, material.color.g, material.color.b, material.color.a));
   meshProgram.Set("uTexture", 0);
