@@ -29,6 +29,8 @@
 #include "platform/speech/Resampler.h"
 #include "platform/speech/SpeechService.h"
 #include "platform/speech/SpeechSynthesizer.h"
+#include "platform/speech/detail/PocketSphinxDecoder.h"
+#include "platform/speech/detail/PocketSphinxDictionary.h"
 #include "platform/time/Time.h"
 #include "voice/SpeechRecognitionManager.h"
 
@@ -130,13 +132,12 @@ void WriteWav16k(const AudioClip& clip, const std::string& path) {
   out.write(reinterpret_cast<const char*>(pcm.data()), bytes);
 }
 
-// What Debian's pocketsphinx_continuous costs over the WAV file (model loading included);
-// negative when it cannot be run.
-Cost RunBareEngine(const std::string& wav) {
-  const std::string model = PocketSphinxClient::DefaultModelFolder();
-  const std::string hmm = model + "/en-us", lm = model + "/en-us.lm.bin", dict = model + "/cmudict-en-us.dict";
-  std::vector<std::string> args = {"pocketsphinx_continuous", "-infile", wav,      "-hmm",   hmm,         "-lm",
-                                   lm,                        "-dict",   dict,     "-logfn", "/dev/null"};
+// What Debian's pocketsphinx_continuous costs over the WAV file (model loading included), with
+// the same model and everyday vocabulary as the local recogniser; negative when it cannot be run.
+Cost RunBareEngine(const std::string& wav, const std::string& vocabulary) {
+  const auto paths = platform::speech::detail::PocketSphinxModelPaths::InFolder(PocketSphinxClient::DefaultModelFolder());
+  std::vector<std::string> args = {"pocketsphinx_continuous", "-infile", wav,   "-hmm",   paths.acousticModel,
+                                   "-lm", paths.languageModel, "-dict", vocabulary, "-logfn", "/dev/null"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -203,8 +204,14 @@ int main() {
 
   const std::string wav = (std::filesystem::temp_directory_path() / "velmora-bench-speech.wav").string();
   WriteWav16k(*clip, wav);
-  const Cost bare = RunBareEngine(wav);
+  const std::string vocabulary = (std::filesystem::temp_directory_path() / "velmora-bench-vocabulary.dict").string();
+  const auto dictionary = platform::speech::detail::PocketSphinxDictionary::Of(
+      platform::speech::detail::PocketSphinxModelPaths::InFolder(PocketSphinxClient::DefaultModelFolder()));
+  if (!dictionary) return 1;
+  std::ofstream(vocabulary) << dictionary->VocabularyText();
+  const Cost bare = RunBareEngine(wav, vocabulary);
   std::filesystem::remove(wav);
+  std::filesystem::remove(vocabulary);
   auto print = [&](const char* name, const Cost& cost) {
     std::printf("%-28s %6.2f s wall, %6.2f s processor   RTF %.3f", name, cost.wall, cost.cpu, cost.cpu / audio);
     if (bare.cpu > 0 && &cost != &bare) std::printf("   %.2f x the bare engine", cost.cpu / bare.cpu);

@@ -2,16 +2,26 @@
 
 #include <err.h>
 #include <pocketsphinx.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <sphinxbase/cmn.h>
+#include <sphinxbase/feat.h>
+
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
 
 #include "platform/log/Log.h"
+#include "platform/speech/detail/PocketSphinxDictionary.h"
 
 namespace platform::speech::detail {
 namespace {
+
+// Cepstral coefficients per frame of the en-us model ("-ncep").
+constexpr size_t kCepstra = 13;
 
 // Fillers ("<sil>", "[NOISE]") and sentence marks are not words the trainee said.
 bool IsFiller(const std::string& word) { return word.empty() || word[0] == '<' || word[0] == '['; }
@@ -35,17 +45,50 @@ std::string JoinWords(const char* hyp) {
   return text;
 }
 
-cmd_ln_t* MakeConfig(const PocketSphinxModelPaths& paths, PocketSphinxDecoder::Search search, int postSpeechFrames) {
+cmd_ln_t* MakeConfig(const PocketSphinxModelPaths& paths, PocketSphinxDecoder::Search search, int postSpeechFrames,
+                     const std::string& dictionary) {
   const std::string post = std::to_string(postSpeechFrames);
   const std::string pre = std::to_string(kPreSpeechFrames);
   if (search == PocketSphinxDecoder::Search::LanguageModel) {
     return cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", paths.acousticModel.c_str(), "-lm",
-                       paths.languageModel.c_str(), "-dict", paths.dictionary.c_str(), "-vad_postspeech", post.c_str(),
+                       paths.languageModel.c_str(), "-dict", dictionary.c_str(), "-vad_postspeech", post.c_str(),
                        "-vad_prespeech", pre.c_str(), nullptr);
   }
-  return cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", paths.acousticModel.c_str(), "-dict", paths.dictionary.c_str(),
+  return cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", paths.acousticModel.c_str(), "-dict", dictionary.c_str(),
                      "-vad_postspeech", post.c_str(), "-vad_prespeech", pre.c_str(), nullptr);
 }
+
+// The engine reads its dictionary from a file only, so the vocabulary goes through a private
+// temporary file that lives until the decoder has read it.
+class VocabularyFile {
+ public:
+  explicit VocabularyFile(const std::string& text) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-vocabulary-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return;
+    size_t written = 0;
+    while (written < text.size()) {
+      const ssize_t n = write(fd, text.data() + written, text.size() - written);
+      if (n <= 0) break;
+      written += size_t(n);
+    }
+    close(fd);
+    path_ = pattern;
+    if (written != text.size()) Release();
+  }
+  ~VocabularyFile() { Release(); }
+  VocabularyFile(const VocabularyFile&) = delete;
+  VocabularyFile& operator=(const VocabularyFile&) = delete;
+  /// Empty when the file could not be written.
+  const std::string& Path() const { return path_; }
+
+ private:
+  void Release() {
+    if (!path_.empty()) unlink(path_.c_str());
+    path_.clear();
+  }
+  std::string path_;
+};
 
 // The engine's log is one process-wide file that every decoder's start-up reopens ("-logfn"),
 // which races when decoders start on several threads. It is switched off once instead (our own
@@ -55,12 +98,12 @@ std::mutex& InitMutex() {
   return mutex;
 }
 
+}  // namespace
+
 void SilenceEngineLog() {
   static std::once_flag once;
   std::call_once(once, [] { err_set_logfp(nullptr); });
 }
-
-}  // namespace
 
 PocketSphinxModelPaths PocketSphinxModelPaths::InFolder(const std::string& folder) {
   return {folder + "/en-us", folder + "/en-us.lm.bin", folder + "/cmudict-en-us.dict"};
@@ -80,8 +123,19 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModelPaths& paths, Se
     return;
   }
   SilenceEngineLog();
+  std::optional<VocabularyFile> vocabulary;
+  if (search == Search::LanguageModel) {
+    const auto dictionary = PocketSphinxDictionary::Of(paths);
+    if (!dictionary) return;
+    vocabulary.emplace(dictionary->VocabularyText());
+    if (vocabulary->Path().empty()) {
+      Log::Error("PocketSphinx: cannot write the vocabulary to a temporary file in " +
+                 std::filesystem::temp_directory_path().string() + " (check that TMPDIR is writable)");
+      return;
+    }
+  }
   std::lock_guard lock(InitMutex());
-  cmd_ln_t* config = MakeConfig(paths, search, postSpeechFrames);
+  cmd_ln_t* config = MakeConfig(paths, search, postSpeechFrames, vocabulary ? vocabulary->Path() : paths.dictionary);
   if (!config) {
     Log::Error("PocketSphinx: the decoder refused its configuration for the model in " + paths.acousticModel);
     return;
@@ -144,6 +198,17 @@ void PocketSphinxDecoder::StartUtterance() {
 void PocketSphinxDecoder::Process(std::span<const std::int16_t> samples) {
   if (!inUtterance_ || samples.empty()) return;
   ps_process_raw(decoder_, samples.data(), samples.size(), FALSE, FALSE);
+}
+
+void PocketSphinxDecoder::AdoptNormalization(const PocketSphinxDecoder& other) {
+  if (!decoder_ || !other.decoder_) return;
+  feat_t* from = ps_get_feat(other.decoder_);
+  feat_t* to = ps_get_feat(decoder_);
+  if (!from || !to || !from->cmn_struct || !to->cmn_struct) return;
+  std::array<mfcc_t, kCepstra> mean{};
+  if (from->cmn_struct->veclen != int(mean.size()) || to->cmn_struct->veclen != int(mean.size())) return;
+  cmn_live_get(from->cmn_struct, mean.data());
+  cmn_live_set(to->cmn_struct, mean.data());
 }
 
 bool PocketSphinxDecoder::InSpeech() const { return inUtterance_ && ps_get_in_speech(decoder_) != 0; }

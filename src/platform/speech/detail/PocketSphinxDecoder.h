@@ -66,6 +66,9 @@ class PocketSphinxDecoder {
   void StartUtterance();
   /// Decodes 16-bit 16 kHz mono samples.
   void Process(std::span<const std::int16_t> samples);
+  /// Takes over the running spectral mean `other` has learnt of the voice and the microphone, so
+  /// that a decoder searching only some utterances hears them as the one that hears them all.
+  void AdoptNormalization(const PocketSphinxDecoder& other);
   /// True when the last samples processed were speech (by the engine's own detection).
   bool InSpeech() const;
   /// The best hypothesis so far in the current utterance (interim).
@@ -82,6 +85,9 @@ class PocketSphinxDecoder {
   bool inUtterance_ = false;
   int grammarGeneration_ = 0;
 };
+
+/// Switches the engine's own log off for the whole process (our messages say what went wrong).
+void SilenceEngineLog();
 
 /// `phrase` lower-cased, punctuation other than apostrophes dropped, blanks collapsed.
 std::string NormalizedPhrase(const std::string& phrase);

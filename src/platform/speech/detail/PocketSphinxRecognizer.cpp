@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/log/Log.h"
+#include "platform/speech/detail/PocketSphinxDictionary.h"
 #include "platform/speech/detail/PocketSphinxPronunciations.h"
 
 namespace platform::speech::detail {
@@ -21,6 +22,7 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(RecognizerOptions options) : opti
   lm_ = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::LanguageModel,
                                               options_.postSpeechFrames);
   if (!lm_->Ok()) return;
+  dictionary_ = PocketSphinxDictionary::Of(paths);
   grammar_ = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::Grammar,
                                                    options_.postSpeechFrames);
   if (!grammar_->Ok()) grammar_.reset();
@@ -54,7 +56,9 @@ std::vector<std::string> PocketSphinxRecognizer::KnownPhrases(const std::vector<
     const std::string normalized = NormalizedPhrase(phrase);
     const auto words = PhraseWords(normalized);
     if (words.empty()) continue;
-    const auto unknown = std::find_if(words.begin(), words.end(), [&](const auto& w) { return !lm_->Knows(w); });
+    const auto unknown = std::find_if(words.begin(), words.end(), [&](const auto& w) {
+      return !lm_->Knows(w) && !(dictionary_ && dictionary_->Phones(w));
+    });
     if (unknown != words.end()) {
       Log::Warning("PocketSphinx: the word '" + *unknown + "' of the expected phrase '" + phrase +
                    "' is in neither the dictionary nor " +
@@ -72,15 +76,33 @@ void PocketSphinxRecognizer::SetExpectedPhrases(const std::vector<std::string>& 
   pendingPhrases_ = KnownPhrases(phrases);
   phrasesChanged_ = true;
   if (speechSeen_) return;  // applied when the utterance being heard ends
-  // No speech yet in the open utterance: the change applies to the next words.
-  phrases_ = pendingPhrases_;
-  phrasesChanged_ = false;
+  // No speech yet in the open utterance: it is begun again with the phrases' words in the search.
+  lm_->EndUtterance();
+  BeginUtterance();
+}
+
+// Words of the phrases that the everyday vocabulary lacks join the search; only between
+// utterances, since the engine rebuilds its search for them.
+void PocketSphinxRecognizer::AddPhraseWords() {
+  if (!dictionary_) return;
+  std::vector<std::pair<std::string, std::string>> missing;
+  for (const auto& phrase : phrases_)
+    for (const auto& word : PhraseWords(phrase))
+      if (!lm_->Knows(word) && std::none_of(missing.begin(), missing.end(), [&](const auto& m) { return m.first == word; }))
+        if (auto phones = dictionary_->Phones(word)) missing.emplace_back(word, std::move(*phones));
+  for (size_t i = 0; i < missing.size(); ++i)
+    if (!lm_->AddWord(missing[i].first, missing[i].second, i + 1 == missing.size()))
+      Log::Warning("PocketSphinx: the word '" + missing[i].first + "' could not join the search; the phrase is heard by the grammar only");
 }
 
 void PocketSphinxRecognizer::BeginUtterance() {
   if (phrasesChanged_) {
     phrasesChanged_ = false;
     phrases_ = pendingPhrases_;
+    mostPhrasePhones_ = 0;
+    if (grammar_)
+      for (const auto& phrase : phrases_) mostPhrasePhones_ = std::max(mostPhrasePhones_, grammar_->PhoneCount(phrase));
+    AddPhraseWords();
   }
   utteranceAudio_.clear();
   lm_->StartUtterance();
@@ -119,6 +141,16 @@ bool PocketSphinxRecognizer::IsPhrase(const std::string& text) const {
   return std::find(phrases_.begin(), phrases_.end(), text) != phrases_.end();
 }
 
+int PocketSphinxRecognizer::SpeechFrames(int searchedFrames) const {
+  // The frames searched include the silence kept around speech by the voice-activity detection.
+  return searchedFrames - kPreSpeechFrames - options_.postSpeechFrames;
+}
+
+// Cheap test before the grammar search: other talk lasts longer than any phrase takes to say.
+bool PocketSphinxRecognizer::FitsAPhrase(int searchedFrames) const {
+  return SpeechFrames(searchedFrames) <= options_.maxFramesPerPhone * std::max(mostPhrasePhones_, 1);
+}
+
 // The phrase the utterance fits best, or nothing when the utterance is too long to be it.
 DecoderHypothesis PocketSphinxRecognizer::SearchPhrases() {
   if (grammarPhrases_ != phrases_) {
@@ -127,13 +159,12 @@ DecoderHypothesis PocketSphinxRecognizer::SearchPhrases() {
     grammarPhrases_ = phrases_;
   }
   grammar_->StartUtterance();
+  grammar_->AdoptNormalization(*lm_);
   grammar_->Process(utteranceAudio_);
   DecoderHypothesis phrase = grammar_->EndUtterance();
   if (phrase.text.empty()) return {};
-  // The frames searched include the silence kept around speech by the voice-activity detection.
-  const int speechFrames = phrase.frames - kPreSpeechFrames - options_.postSpeechFrames;
   const int phones = std::max(grammar_->PhoneCount(phrase.text), 1);
-  return speechFrames <= options_.maxFramesPerPhone * phones ? phrase : DecoderHypothesis{};
+  return SpeechFrames(phrase.frames) <= options_.maxFramesPerPhone * phones ? phrase : DecoderHypothesis{};
 }
 
 void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
@@ -141,7 +172,7 @@ void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
   // The final pass can drop every word of a short utterance that the first pass heard.
   if (result.heard.text.empty()) result.heard.text = lastInterim_;
   const std::string& heard = result.heard.text;
-  if (grammar_ && !phrases_.empty() && !heard.empty() && !IsPhrase(heard))
+  if (grammar_ && !phrases_.empty() && !heard.empty() && !IsPhrase(heard) && FitsAPhrase(result.heard.frames))
     result.phraseSearch = SearchPhrases();
   result.expectedPhrase = IsPhrase(heard) || IsPhrase(result.phraseSearch.text);
   result.transcript = IsPhrase(result.phraseSearch.text) ? result.phraseSearch.text : heard;

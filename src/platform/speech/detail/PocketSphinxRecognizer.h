@@ -17,6 +17,8 @@
 
 namespace platform::speech::detail {
 
+class PocketSphinxDictionary;
+
 /// Longest speech per phone, in 10 ms frames, of an utterance still taken for the phrase the
 /// grammar chose (measured on synthesized speech by bench_voice_understanding: the phrases took
 /// at most 12, sentences forced onto a phrase 16 and more; one- and two-word replies such as
@@ -62,6 +64,7 @@ class PocketSphinxRecognizer {
 
  private:
   void AddPronunciations(PocketSphinxDecoder& decoder);
+  void AddPhraseWords();
   void BeginUtterance();
   void EndUtterance(std::vector<RecognizerResult>& out);
   void ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out);
@@ -70,12 +73,16 @@ class PocketSphinxRecognizer {
   RecognizerOptions options_;
   std::unique_ptr<PocketSphinxDecoder> lm_;
   std::unique_ptr<PocketSphinxDecoder> grammar_;
+  std::shared_ptr<const PocketSphinxDictionary> dictionary_;
   bool IsPhrase(const std::string& text) const;
+  int SpeechFrames(int searchedFrames) const;
+  bool FitsAPhrase(int searchedFrames) const;
   DecoderHypothesis SearchPhrases();
 
   std::vector<std::string> pendingPhrases_;
   std::vector<std::string> phrases_;         // of the current utterance
   std::vector<std::string> grammarPhrases_;  // the grammar decoder's current search
+  int mostPhrasePhones_ = 0;                 // phones of the longest phrase of phrases_
   bool phrasesChanged_ = false;
   std::vector<std::int16_t> utteranceAudio_;  // since shortly before speech began
   bool speechSeen_ = false;
