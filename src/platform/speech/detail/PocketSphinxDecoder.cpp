@@ -9,6 +9,7 @@
 #include <sphinxbase/feat.h>
 
 #include <array>
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <mutex>
@@ -123,19 +124,17 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModelPaths& paths, Se
     return;
   }
   SilenceEngineLog();
-  std::optional<VocabularyFile> vocabulary;
-  if (search == Search::LanguageModel) {
-    const auto dictionary = PocketSphinxDictionary::Of(paths);
-    if (!dictionary) return;
-    vocabulary.emplace(dictionary->VocabularyText());
-    if (vocabulary->Path().empty()) {
-      Log::Error("PocketSphinx: cannot write the vocabulary to a temporary file in " +
-                 std::filesystem::temp_directory_path().string() + " (check that TMPDIR is writable)");
-      return;
-    }
+  // Both searches start from the everyday vocabulary; the words a phrase needs beyond it are added.
+  dictionary_ = PocketSphinxDictionary::Of(paths);
+  if (!dictionary_) return;
+  const VocabularyFile vocabulary(dictionary_->VocabularyText());
+  if (vocabulary.Path().empty()) {
+    Log::Error("PocketSphinx: cannot write the vocabulary to a temporary file in " +
+               std::filesystem::temp_directory_path().string() + " (check that TMPDIR is writable)");
+    return;
   }
   std::lock_guard lock(InitMutex());
-  cmd_ln_t* config = MakeConfig(paths, search, postSpeechFrames, vocabulary ? vocabulary->Path() : paths.dictionary);
+  cmd_ln_t* config = MakeConfig(paths, search, postSpeechFrames, vocabulary.Path());
   if (!config) {
     Log::Error("PocketSphinx: the decoder refused its configuration for the model in " + paths.acousticModel);
     return;
@@ -159,6 +158,15 @@ bool PocketSphinxDecoder::Knows(const std::string& word) const {
   return known;
 }
 
+std::optional<std::string> PocketSphinxDecoder::Phones(const std::string& word) const {
+  if (!decoder_) return std::nullopt;
+  char* phones = ps_lookup_word(decoder_, word.c_str());
+  if (!phones) return std::nullopt;
+  std::string result(phones);
+  ckd_free(phones);
+  return result;
+}
+
 int PocketSphinxDecoder::PhoneCount(const std::string& text) const {
   if (!decoder_) return 0;
   int count = 0;
@@ -177,6 +185,7 @@ bool PocketSphinxDecoder::AddWord(const std::string& word, const std::string& ph
 
 bool PocketSphinxDecoder::SetPhrases(std::span<const std::string> phrases) {
   if (!decoder_ || phrases.empty()) return false;
+  AddMissingWords(phrases);
   std::string grammar = "#JSGF V1.0;\ngrammar expected;\npublic <phrase> = ";
   for (size_t i = 0; i < phrases.size(); ++i) grammar += (i ? " | " : "") + phrases[i];
   grammar += ";\n";
@@ -188,6 +197,19 @@ bool PocketSphinxDecoder::SetPhrases(std::span<const std::string> phrases) {
   }
   if (grammarGeneration_ > 1) ps_unset_search(decoder_, ("phrases" + std::to_string(grammarGeneration_ - 1)).c_str());
   return true;
+}
+
+void PocketSphinxDecoder::AddMissingWords(std::span<const std::string> phrases) {
+  if (!dictionary_) return;
+  std::vector<std::pair<std::string, std::string>> missing;
+  for (const auto& phrase : phrases)
+    for (const auto& word : PhraseWords(phrase))
+      if (!Knows(word) && std::none_of(missing.begin(), missing.end(), [&](const auto& m) { return m.first == word; }))
+        if (auto phones = dictionary_->Phones(word)) missing.emplace_back(word, std::move(*phones));
+  for (size_t i = 0; i < missing.size(); ++i)
+    if (!AddWord(missing[i].first, missing[i].second, i + 1 == missing.size()))
+      Log::Warning("PocketSphinx: the word '" + missing[i].first + "' (" + missing[i].second +
+                   ") was refused by the search; expected phones of the en-us model");
 }
 
 void PocketSphinxDecoder::StartUtterance() {

@@ -3,12 +3,17 @@
 // model (any English sentence) or with a grammar of a few phrases. Not thread-safe: one thread
 // drives it. The engine's own voice-activity detection tells where utterances start and end.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 struct ps_decoder_s;
+
+namespace platform::speech::detail {
+class PocketSphinxDictionary;
+}
 
 namespace platform::speech::detail {
 
@@ -53,14 +58,21 @@ class PocketSphinxDecoder {
   bool Ok() const { return decoder_ != nullptr; }
   /// True when the dictionary knows `word` (lower case).
   bool Knows(const std::string& word) const;
+  /// Phones of the first pronunciation of `word` (lower case) in this decoder's dictionary.
+  std::optional<std::string> Phones(const std::string& word) const;
   /// Number of phones of `text` (known lower-case words) in the dictionary's first pronunciations.
   int PhoneCount(const std::string& text) const;
   /// Adds `word` with its `phones` (CMU notation) to the dictionary and, for the language model,
   /// to the model; `update` rebuilds the search (pass true on the last word of a batch).
   bool AddWord(const std::string& word, const std::string& phones, bool update);
-  /// Replaces the grammar by one alternative per phrase (each of known lower-case words); false,
-  /// with an error logged, when the decoder rejects it. Takes effect at the next utterance.
+  /// Replaces the grammar by one alternative per phrase (lower-case words; those beyond the
+  /// vocabulary are added from the model's dictionary); false, with an error logged, when the
+  /// decoder rejects it. Takes effect at the next utterance.
   bool SetPhrases(std::span<const std::string> phrases);
+  /// Adds the words of `phrases` beyond this decoder's dictionary from the model's full
+  /// dictionary (a warning names any the search refuses). Never during an utterance: the engine
+  /// rebuilds its search for them.
+  void AddMissingWords(std::span<const std::string> phrases);
 
   /// Begins an utterance.
   void StartUtterance();
@@ -80,6 +92,8 @@ class PocketSphinxDecoder {
 
  private:
   DecoderHypothesis Hypothesis() const;
+
+  std::shared_ptr<const PocketSphinxDictionary> dictionary_;
 
   ps_decoder_s* decoder_ = nullptr;
   bool inUtterance_ = false;

@@ -23,12 +23,22 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(RecognizerOptions options) : opti
                                               options_.postSpeechFrames);
   if (!lm_->Ok()) return;
   dictionary_ = PocketSphinxDictionary::Of(paths);
-  grammar_ = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::Grammar,
-                                                   options_.postSpeechFrames);
-  if (!grammar_->Ok()) grammar_.reset();
   AddPronunciations(*lm_);
-  if (grammar_) AddPronunciations(*grammar_);
   BeginUtterance();
+}
+
+// The phrase search is made when phrases are first expected: a stream that never expects any
+// does not pay for it.
+void PocketSphinxRecognizer::MakePhraseSearch() {
+  if (grammar_ || grammarFailed_) return;
+  grammar_ = std::make_unique<PocketSphinxDecoder>(PocketSphinxModelPaths::InFolder(options_.modelFolder),
+                                                   PocketSphinxDecoder::Search::Grammar, options_.postSpeechFrames);
+  if (grammar_->Ok()) {
+    AddPronunciations(*grammar_);
+    return;
+  }
+  grammar_.reset();
+  grammarFailed_ = true;
 }
 
 PocketSphinxRecognizer::~PocketSphinxRecognizer() = default;
@@ -56,9 +66,7 @@ std::vector<std::string> PocketSphinxRecognizer::KnownPhrases(const std::vector<
     const std::string normalized = NormalizedPhrase(phrase);
     const auto words = PhraseWords(normalized);
     if (words.empty()) continue;
-    const auto unknown = std::find_if(words.begin(), words.end(), [&](const auto& w) {
-      return !lm_->Knows(w) && !(dictionary_ && dictionary_->Phones(w));
-    });
+    const auto unknown = std::find_if(words.begin(), words.end(), [&](const auto& w) { return !Pronunciation(w); });
     if (unknown != words.end()) {
       Log::Warning("PocketSphinx: the word '" + *unknown + "' of the expected phrase '" + phrase +
                    "' is in neither the dictionary nor " +
@@ -81,18 +89,15 @@ void PocketSphinxRecognizer::SetExpectedPhrases(const std::vector<std::string>& 
   BeginUtterance();
 }
 
-// Words of the phrases that the everyday vocabulary lacks join the search; only between
-// utterances, since the engine rebuilds its search for them.
-void PocketSphinxRecognizer::AddPhraseWords() {
-  if (!dictionary_) return;
-  std::vector<std::pair<std::string, std::string>> missing;
-  for (const auto& phrase : phrases_)
-    for (const auto& word : PhraseWords(phrase))
-      if (!lm_->Knows(word) && std::none_of(missing.begin(), missing.end(), [&](const auto& m) { return m.first == word; }))
-        if (auto phones = dictionary_->Phones(word)) missing.emplace_back(word, std::move(*phones));
-  for (size_t i = 0; i < missing.size(); ++i)
-    if (!lm_->AddWord(missing[i].first, missing[i].second, i + 1 == missing.size()))
-      Log::Warning("PocketSphinx: the word '" + missing[i].first + "' could not join the search; the phrase is heard by the grammar only");
+std::optional<std::string> PocketSphinxRecognizer::Pronunciation(const std::string& word) const {
+  if (auto phones = lm_->Phones(word)) return phones;  // the vocabulary and the pronunciation list
+  return dictionary_ ? dictionary_->Phones(word) : std::nullopt;
+}
+
+int PocketSphinxRecognizer::PhoneCount(const std::string& phrase) const {
+  int count = 0;
+  for (const auto& word : PhraseWords(phrase)) count += int(PhraseWords(Pronunciation(word).value_or("")).size());
+  return count;
 }
 
 void PocketSphinxRecognizer::BeginUtterance() {
@@ -100,9 +105,9 @@ void PocketSphinxRecognizer::BeginUtterance() {
     phrasesChanged_ = false;
     phrases_ = pendingPhrases_;
     mostPhrasePhones_ = 0;
-    if (grammar_)
-      for (const auto& phrase : phrases_) mostPhrasePhones_ = std::max(mostPhrasePhones_, grammar_->PhoneCount(phrase));
-    AddPhraseWords();
+    for (const auto& phrase : phrases_) mostPhrasePhones_ = std::max(mostPhrasePhones_, PhoneCount(phrase));
+    lm_->AddMissingWords(phrases_);  // so that the language model can hear the phrases too
+    if (!phrases_.empty()) MakePhraseSearch();
   }
   utteranceAudio_.clear();
   lm_->StartUtterance();
@@ -163,7 +168,7 @@ DecoderHypothesis PocketSphinxRecognizer::SearchPhrases() {
   grammar_->Process(utteranceAudio_);
   DecoderHypothesis phrase = grammar_->EndUtterance();
   if (phrase.text.empty()) return {};
-  const int phones = std::max(grammar_->PhoneCount(phrase.text), 1);
+  const int phones = std::max(PhoneCount(phrase.text), 1);
   return SpeechFrames(phrase.frames) <= options_.maxFramesPerPhone * phones ? phrase : DecoderHypothesis{};
 }
 

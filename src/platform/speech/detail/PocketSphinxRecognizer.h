@@ -9,6 +9,7 @@
 // One thread drives it (the client's worker; benches and tests directly).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,7 +65,9 @@ class PocketSphinxRecognizer {
 
  private:
   void AddPronunciations(PocketSphinxDecoder& decoder);
-  void AddPhraseWords();
+  void MakePhraseSearch();
+  std::optional<std::string> Pronunciation(const std::string& word) const;
+  int PhoneCount(const std::string& phrase) const;
   void BeginUtterance();
   void EndUtterance(std::vector<RecognizerResult>& out);
   void ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out);
@@ -72,7 +75,8 @@ class PocketSphinxRecognizer {
 
   RecognizerOptions options_;
   std::unique_ptr<PocketSphinxDecoder> lm_;
-  std::unique_ptr<PocketSphinxDecoder> grammar_;
+  std::unique_ptr<PocketSphinxDecoder> grammar_;  // made when phrases are first expected
+  bool grammarFailed_ = false;
   std::shared_ptr<const PocketSphinxDictionary> dictionary_;
   bool IsPhrase(const std::string& text) const;
   int SpeechFrames(int searchedFrames) const;
