@@ -43,6 +43,7 @@ using namespace platform::speech;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCaptureRate = 22050;
+constexpr int kRounds = 3;
 const char* kPronunciations = VELMORA_SOURCE_DIR "/content/speech/pronunciations.txt";
 const std::vector<std::string> kPhrases = {"i am ready", "start", "hello marla", "continue", "yes",
                                            "no",         "next",  "try again"};
@@ -115,7 +116,7 @@ Cost RunClient(const AudioClip& clip, bool withPhrases) {
   }
   MainThread().Drain();
   const Cost cost{Seconds(Clock::now() - begin), ProcessCpuSeconds() - cpuBegin};
-  std::printf("  %d final results\n", finals);
+  if (finals == 0) std::printf("  the local recogniser returned no final result\n");
   return cost;
 }
 
@@ -209,7 +210,17 @@ int main() {
       platform::speech::detail::PocketSphinxModelPaths::InFolder(PocketSphinxClient::DefaultModelFolder()));
   if (!dictionary) return 1;
   std::ofstream(vocabulary) << dictionary->VocabularyText();
-  const Cost bare = RunBareEngine(wav, vocabulary);
+  // Timings on a shared machine vary from run to run: the three configurations take turns, a
+  // few rounds, and each one's least disturbed (cheapest) run counts.
+  Cost bare, plain, withPhrases;
+  auto keepCheapest = [](Cost& best, const Cost& run) {
+    if (run.cpu >= 0 && (best.cpu < 0 || run.cpu < best.cpu)) best = run;
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    keepCheapest(bare, RunBareEngine(wav, vocabulary));
+    keepCheapest(plain, RunClient(*clip, false));
+    keepCheapest(withPhrases, RunClient(*clip, true));
+  }
   std::filesystem::remove(wav);
   std::filesystem::remove(vocabulary);
   auto print = [&](const char* name, const Cost& cost) {
@@ -217,10 +228,11 @@ int main() {
     if (bare.cpu > 0 && &cost != &bare) std::printf("   %.2f x the bare engine", cost.cpu / bare.cpu);
     std::printf("\n");
   };
+  std::printf("cheapest of %d runs each:\n", kRounds);
   if (bare.cpu < 0) std::printf("pocketsphinx_continuous could not be run\n");
   else print("pocketsphinx_continuous", bare);
-  print("local recogniser", RunClient(*clip, false));
-  print("local recogniser + phrases", RunClient(*clip, true));
+  print("local recogniser", plain);
+  print("local recogniser + phrases", withPhrases);
 
   auto delays = Delays(script);
   std::vector<double> heard;
