@@ -2,21 +2,31 @@
 // phrases heard exactly while the recogniser is told them, and the share of other sentences
 // reported as one of them (a false click). Prints the figures for the language model alone, the
 // grammar alone over each whole utterance, the two together for limits on how long an utterance
-// may last for the phrase chosen, and the recogniser as the application runs it, over several
-// espeak-ng voices and speeds; `--dump` also prints every utterance, `--sweep` more limits.
+// may last for the phrase chosen, and the recogniser as the application runs it (the language
+// model's words as the phrases' rival), over several espeak-ng voices and speeds, then the same
+// over Debian's flite voices, closer to a human voice than espeak-ng's formants, which the en-us
+// model hears poorly; `--dump` also prints every utterance, `--sweep` more limits.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/audio/WavDecoder.h"
 #include "platform/speech/PocketSphinxClient.h"
 #include "platform/speech/Resampler.h"
 #include "platform/speech/SpeechSynthesizer.h"
 #include "platform/speech/detail/PocketSphinxRecognizer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -57,10 +67,11 @@ const std::vector<std::string> kOthers = {
 };
 struct Voice {
   const char* name;
-  int wpm;
+  int wpm;  // espeak-ng only: flite speaks at its voice's own pace
 };
-const std::vector<Voice> kVoices = {{"en-us", 160}, {"en", 140}, {"en+f3", 175}, {"en+m3", 190},
-                                    {"en-us", 120}, {"en+f3", 145}, {"en", 200},  {"en+m3", 150}};
+const std::vector<Voice> kEspeakVoices = {{"en-us", 160}, {"en", 140}, {"en+f3", 175}, {"en+m3", 190},
+                                          {"en-us", 120}, {"en+f3", 145}, {"en", 200},  {"en+m3", 150}};
+const std::vector<Voice> kFliteVoices = {{"slt", 0}, {"rms", 0}, {"awb", 0}, {"kal16", 0}};
 
 struct Utterance {
   std::string text;
@@ -81,13 +92,33 @@ std::vector<int16_t> ToPcm16k(const platform::AudioClip& clip) {
   return pcm;
 }
 
-std::vector<Utterance> Corpus() {
+// `text` spoken by flite's `voice`, or nothing when flite is not installed or fails.
+platform::AudioClipPtr FliteSpeak(const std::string& text, const std::string& voice) {
+  const std::string wav = (std::filesystem::temp_directory_path() / ("velmora-flite-" + std::to_string(getpid()) + ".wav")).string();
+  std::vector<std::string> args = {"flite", "-voice", voice, "-t", text, "-o", wav};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return nullptr;
+  auto loaded = platform::WavDecoder::LoadWavFile(wav);
+  std::filesystem::remove(wav);
+  return loaded.clip;
+}
+
+std::vector<Utterance> Corpus(bool flite) {
   SpeechSynthesizer synthesizer;
   std::vector<Utterance> corpus;
-  for (const auto& voice : kVoices) {
+  for (const auto& voice : flite ? kFliteVoices : kEspeakVoices) {
     for (int pass = 0; pass < 2; ++pass) {
       for (const auto& text : pass == 0 ? kExpected : kOthers) {
-        auto clip = synthesizer.Synthesize(text, voice.name, voice.wpm);
+        auto clip = flite ? FliteSpeak(text, voice.name) : synthesizer.Synthesize(text, voice.name, voice.wpm);
         if (!clip) continue;
         corpus.push_back({text, NormalizedPhrase(text), pass == 0, voice.name, voice.wpm, ToPcm16k(*clip)});
       }
@@ -96,24 +127,16 @@ std::vector<Utterance> Corpus() {
   return corpus;
 }
 
-// Runs `work(worker)` on `threads` threads, each taking utterance indices in turn.
+// Runs `work(worker, i)` for every utterance index on `threads` threads, thread t taking
+// t, t + threads, ... in order: each worker's history (the recogniser adapts to the voice it
+// hears) is then the same from run to run, and so are the figures.
 template <class Make, class Work>
 void Parallel(size_t count, int threads, Make make, Work work) {
-  std::mutex mutex;
-  size_t next = 0;
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
+    pool.emplace_back([&, t] {
       auto worker = make();
-      for (;;) {
-        size_t i;
-        {
-          std::lock_guard lock(mutex);
-          if (next >= count) return;
-          i = next++;
-        }
-        work(*worker, i);
-      }
+      for (size_t i = size_t(t); i < count; i += size_t(threads)) work(*worker, i);
     });
   }
   for (auto& thread : pool) thread.join();
@@ -221,19 +244,9 @@ void Dump(const std::vector<Utterance>& corpus, const std::vector<std::vector<Re
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool dump = false, sweep = false;
-  for (int i = 1; i < argc; ++i) {
-    dump |= std::strcmp(argv[i], "--dump") == 0;
-    sweep |= std::strcmp(argv[i], "--sweep") == 0;
-  }
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const auto corpus = Corpus();
-  const int threads = int(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-  std::printf("%zu utterances: %zu expected phrases and %zu other sentences, %zu espeak-ng voices and speeds\n",
-              corpus.size(), kExpected.size(), kOthers.size(), kVoices.size());
+// Prints the figures over `corpus`.
+void Measure(const std::vector<Utterance>& corpus, bool dump, bool sweep) {
+  constexpr int threads = 8;  // fixed, so that the figures do not depend on the machine
   const auto finals = DecodeWithRecognizer(corpus, threads);
   if (dump) Dump(corpus, finals);
   Figures lmOnly, used;
@@ -266,7 +279,30 @@ int main(int argc, char** argv) {
     Print(name, f);
   }
   char name[80];
-  std::snprintf(name, sizeof name, "recogniser as run (at most %.0f frames per phone)", kMaxFramesPerPhone);
+  std::snprintf(name, sizeof name, "recogniser as run (rival at 1e%d, at most %.0f frames per phone)",
+                kRivalLog10Weight, kMaxFramesPerPhone);
   Print(name, used);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool dump = false, sweep = false;
+  for (int i = 1; i < argc; ++i) {
+    dump |= std::strcmp(argv[i], "--dump") == 0;
+    sweep |= std::strcmp(argv[i], "--sweep") == 0;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  for (const bool flite : {false, true}) {
+    const auto corpus = Corpus(flite);
+    const size_t voices = (flite ? kFliteVoices : kEspeakVoices).size();
+    if (corpus.empty()) {
+      std::printf("\n%s: no utterances could be synthesized (is it installed?)\n", flite ? "flite" : "espeak-ng");
+      continue;
+    }
+    std::printf("\n%zu utterances: %zu expected phrases and %zu other sentences, %zu %s voices%s\n", corpus.size(),
+                kExpected.size(), kOthers.size(), voices, flite ? "flite" : "espeak-ng", flite ? "" : " and speeds");
+    Measure(corpus, dump, sweep);
+  }
   return 0;
 }

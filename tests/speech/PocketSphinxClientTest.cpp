@@ -110,7 +110,9 @@ TEST_F(PocketSphinxClientTest, OtherSentencesAreNotTurnedIntoAnExpectedPhrase) {
   const std::vector<std::string> phrases = {"yes", "no", "start", "continue", "i am ready"};
   client->SetExpectedPhrases(phrases);
   ASSERT_TRUE(Start(*client));
-  Speak(*client, {"The coffee machine is broken again", "Could you tell me more about what happened"});
+  // Short replies are short enough to pass for a phrase, and a grammar of the phrases alone takes
+  // one of them for "start" or "yes".
+  Speak(*client, {"The coffee machine is broken again", "Sure", "I see", "Thanks", "Could you tell me more about what happened"});
   ASSERT_TRUE(Settle(*client));
   const auto finals = Finals();
   EXPECT_FALSE(finals.empty());

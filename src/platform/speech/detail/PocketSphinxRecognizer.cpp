@@ -156,18 +156,15 @@ bool PocketSphinxRecognizer::FitsAPhrase(int searchedFrames) const {
   return SpeechFrames(searchedFrames) <= options_.maxFramesPerPhone * std::max(mostPhrasePhones_, 1);
 }
 
-// The phrase the utterance fits best, or nothing when the utterance is too long to be it.
-DecoderHypothesis PocketSphinxRecognizer::SearchPhrases() {
-  if (grammarPhrases_ != phrases_) {
-    grammarPhrases_.clear();
-    if (!grammar_->SetPhrases(phrases_)) return {};
-    grammarPhrases_ = phrases_;
-  }
+// The phrase the utterance fits best when it beats what the language model heard, or nothing
+// (also when the utterance is too long to be the phrase).
+DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard) {
+  if (!grammar_->SetPhrases(phrases_, heard, options_.rivalLog10Weight)) return {};
   grammar_->StartUtterance();
   grammar_->AdoptNormalization(*lm_);
   grammar_->Process(utteranceAudio_);
   DecoderHypothesis phrase = grammar_->EndUtterance();
-  if (phrase.text.empty()) return {};
+  if (!IsPhrase(phrase.text)) return {};
   const int phones = std::max(PhoneCount(phrase.text), 1);
   return SpeechFrames(phrase.frames) <= options_.maxFramesPerPhone * phones ? phrase : DecoderHypothesis{};
 }
@@ -178,7 +175,7 @@ void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
   if (result.heard.text.empty()) result.heard.text = lastInterim_;
   const std::string& heard = result.heard.text;
   if (grammar_ && !phrases_.empty() && !heard.empty() && !IsPhrase(heard) && FitsAPhrase(result.heard.frames))
-    result.phraseSearch = SearchPhrases();
+    result.phraseSearch = SearchPhrases(heard);
   result.expectedPhrase = IsPhrase(heard) || IsPhrase(result.phraseSearch.text);
   result.transcript = IsPhrase(result.phraseSearch.text) ? result.phraseSearch.text : heard;
   speechSeen_ = false;

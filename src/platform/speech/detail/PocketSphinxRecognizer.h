@@ -3,9 +3,11 @@
 // Utterances are cut where the engine's voice-activity detection says speech ended. While
 // phrases are expected, an utterance whose words are not one of them is searched again with a
 // grammar of the phrases: the generic model often mishears a short command ("i am ready" as
-// "are you ready"), while the grammar finds it. The grammar forces any speech onto some phrase,
-// though, so its choice is taken only when the utterance is short enough to be that phrase:
-// other talk, forced onto a phrase, lasts far longer than the phrase's phones take to say.
+// "are you ready"), while the grammar finds it. A grammar of phrases alone forces any speech onto
+// some phrase, though ("i see" becomes "yes"), so what the language model heard stands in the
+// grammar beside the phrases as their rival, held back by a fixed prior since the language model
+// chose it for fitting the sound; and a phrase is taken only when the utterance is short enough
+// to be it.
 // One thread drives it (the client's worker; benches and tests directly).
 #include <cstdint>
 #include <memory>
@@ -20,11 +22,14 @@ namespace platform::speech::detail {
 
 class PocketSphinxDictionary;
 
+// Both limits were chosen with bench_voice_understanding over espeak-ng and flite voices: they
+// are the loosest that turned none of its other sentences into a phrase.
 /// Longest speech per phone, in 10 ms frames, of an utterance still taken for the phrase the
-/// grammar chose (measured on synthesized speech by bench_voice_understanding: the phrases took
-/// at most 12, sentences forced onto a phrase 16 and more; one- and two-word replies such as
-/// "sure" can still pass for a short phrase).
-inline constexpr double kMaxFramesPerPhone = 12.0;
+/// grammar chose.
+inline constexpr double kMaxFramesPerPhone = 16.0;
+/// Prior of the language model's words against each phrase in the phrase search, as a power of
+/// ten: 10^-20.
+inline constexpr int kRivalLog10Weight = -20;
 
 /// One transcript the recogniser produced.
 struct RecognizerResult {
@@ -42,6 +47,7 @@ struct RecognizerOptions {
   int postSpeechFrames = 50;       // 10 ms frames of silence that end an utterance
   bool interimResults = true;
   double maxFramesPerPhone = kMaxFramesPerPhone;
+  int rivalLog10Weight = kRivalLog10Weight;
 };
 
 class PocketSphinxRecognizer {
@@ -81,11 +87,10 @@ class PocketSphinxRecognizer {
   bool IsPhrase(const std::string& text) const;
   int SpeechFrames(int searchedFrames) const;
   bool FitsAPhrase(int searchedFrames) const;
-  DecoderHypothesis SearchPhrases();
+  DecoderHypothesis SearchPhrases(const std::string& heard);
 
   std::vector<std::string> pendingPhrases_;
   std::vector<std::string> phrases_;         // of the current utterance
-  std::vector<std::string> grammarPhrases_;  // the grammar decoder's current search
   int mostPhrasePhones_ = 0;                 // phones of the longest phrase of phrases_
   bool phrasesChanged_ = false;
   std::vector<std::int16_t> utteranceAudio_;  // since shortly before speech began
