@@ -68,8 +68,10 @@ cmd_ln_t* MakeConfig(const PocketSphinxModelPaths& paths, PocketSphinxDecoder::S
                        paths.languageModel.c_str(), "-dict", dictionary.c_str(), "-vad_postspeech", post.c_str(),
                        "-vad_prespeech", pre.c_str(), nullptr);
   }
+  // The lattice pass changed no result of the phrase search in bench_voice_understanding and
+  // took a large share of its time in bench_speech.
   return cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", paths.acousticModel.c_str(), "-dict", dictionary.c_str(),
-                     "-vad_postspeech", post.c_str(), "-vad_prespeech", pre.c_str(), nullptr);
+                     "-vad_postspeech", post.c_str(), "-vad_prespeech", pre.c_str(), "-bestpath", "no", nullptr);
 }
 
 // The engine reads its dictionary from a file only, so the vocabulary goes through a private
