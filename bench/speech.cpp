@@ -3,11 +3,8 @@
 // pocketsphinx_continuous on the same audio, and the game-time delay from the end of each
 // utterance in the audio to its phrase event when the file-fed microphone plays it in real time
 // into the recogniser manager.
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "RunProgram.h"
 #include "platform/audio/Microphone.h"
 #include "platform/audio/MicrophoneFileDevice.h"
 #include "platform/core/MainThreadQueue.h"
@@ -33,8 +31,6 @@
 #include "platform/speech/detail/PocketSphinxDictionary.h"
 #include "platform/time/Time.h"
 #include "voice/SpeechRecognitionManager.h"
-
-extern char** environ;
 
 namespace {
 
@@ -137,24 +133,13 @@ void WriteWav16k(const AudioClip& clip, const std::string& path) {
 // the same model and everyday vocabulary as the local recogniser; negative when it cannot be run.
 Cost RunBareEngine(const std::string& wav, const std::string& vocabulary) {
   const auto paths = platform::speech::detail::PocketSphinxModelPaths::InFolder(PocketSphinxClient::DefaultModelFolder());
-  std::vector<std::string> args = {"pocketsphinx_continuous", "-infile", wav,   "-hmm",   paths.acousticModel,
-                                   "-lm", paths.languageModel, "-dict", vocabulary, "-logfn", "/dev/null"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   const auto begin = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {};
-  int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  const Cost cost{Seconds(Clock::now() - begin), CpuSeconds(usage)};
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cost : Cost{};
+  if (!bench::RunProgram({"pocketsphinx_continuous", "-infile", wav, "-hmm", paths.acousticModel, "-lm",
+                          paths.languageModel, "-dict", vocabulary, "-logfn", "/dev/null"},
+                         1, &usage))
+    return {};
+  return {Seconds(Clock::now() - begin), CpuSeconds(usage)};
 }
 
 // Plays the script through the file-fed microphone into the manager in real time and returns,

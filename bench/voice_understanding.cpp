@@ -6,9 +6,6 @@
 // model's words as the phrases' rival), over several espeak-ng voices and speeds, then the same
 // over Debian's flite voices, closer to a human voice than espeak-ng's formants, which the en-us
 // model hears poorly; `--dump` also prints every utterance, `--sweep` more limits.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,13 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "RunProgram.h"
 #include "platform/audio/WavDecoder.h"
 #include "platform/speech/PocketSphinxClient.h"
 #include "platform/speech/Resampler.h"
 #include "platform/speech/SpeechSynthesizer.h"
 #include "platform/speech/detail/PocketSphinxRecognizer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -95,18 +91,7 @@ std::vector<int16_t> ToPcm16k(const platform::AudioClip& clip) {
 // `text` spoken by flite's `voice`, or nothing when flite is not installed or fails.
 platform::AudioClipPtr FliteSpeak(const std::string& text, const std::string& voice) {
   const std::string wav = (std::filesystem::temp_directory_path() / ("velmora-flite-" + std::to_string(getpid()) + ".wav")).string();
-  std::vector<std::string> args = {"flite", "-voice", voice, "-t", text, "-o", wav};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return nullptr;
+  if (!bench::RunProgram({"flite", "-voice", voice, "-t", text, "-o", wav}, 2)) return nullptr;
   auto loaded = platform::WavDecoder::LoadWavFile(wav);
   std::filesystem::remove(wav);
   return loaded.clip;

@@ -12,10 +12,8 @@
 struct ps_decoder_s;
 
 namespace platform::speech::detail {
-class PocketSphinxDictionary;
-}
 
-namespace platform::speech::detail {
+class PocketSphinxDictionary;
 
 /// Where the model of the installed package lives.
 struct PocketSphinxModelPaths {
