@@ -80,7 +80,7 @@ TEST(LocalRecognitionEndToEnd, SpokenPhrasesFromAWavFileArriveThroughThePhraseEv
   std::vector<std::string> heard;
   for (const auto& p : phrases)
     if (std::count(listened.begin(), listened.end(), p)) heard.push_back(p);
-  EXPECT_EQ(heard, (std::vector<std::string>{"hello marla", "i am ready", "continue"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"hello marla", "i am ready", "continue"})) << ::testing::PrintToString(phrases);
   EXPECT_GE(phrases.size(), 4u);
   manager.PhraseCompletedEvent.RemoveListener({&phrases, 0});
 }
