@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "platform/core/MainThreadQueue.h"
@@ -49,14 +50,25 @@ class PocketSphinxClientTest : public ::testing::Test {
   }
   // Speaks `lines` with silence around them and hands the audio over in half-second blocks.
   static void Speak(PocketSphinxClient& client, const std::vector<std::string>& lines, double trailingSilence = 1.0) {
+    SpeakOverHiss(client, lines, 0.0, 0.0f, trailingSilence);
+  }
+  // Speaks `lines` after `leadSeconds` more of silence, all of it over white noise of `hiss`
+  // peak amplitude (a microphone's own), as a trainee who waits before speaking.
+  static void SpeakOverHiss(PocketSphinxClient& client, const std::vector<std::string>& lines, double leadSeconds,
+                            float hiss, double trailingSilence = 1.0) {
     std::vector<SpokenLine> spoken;
     for (const auto& line : lines) spoken.push_back({line});
     SpeechSynthesizer synthesizer;
     auto script = synthesizer.SynthesizeScript(spoken, 1.0);
     ASSERT_TRUE(script.clip);
     auto clip = SpeechSynthesizer::Resample(*script.clip, kCaptureRate);
-    auto samples = clip->Samples();
-    samples.resize(size_t(script.spans.back().voicedEnd * kCaptureRate + trailingSilence * kCaptureRate), 0.0f);
+    std::vector<float> samples(size_t(leadSeconds * kCaptureRate), 0.0f);
+    samples.insert(samples.end(), clip->Samples().begin(), clip->Samples().end());
+    samples.resize(size_t((leadSeconds + script.spans.back().voicedEnd + trailingSilence) * kCaptureRate), 0.0f);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-hiss, hiss);
+    if (hiss > 0.0f)
+      for (float& v : samples) v += noise(random);
     const size_t half = kCaptureRate / 2;
     for (size_t at = 0; at < samples.size(); at += half) {
       std::vector<float> block(samples.begin() + at, samples.begin() + std::min(samples.size(), at + half));
@@ -117,6 +129,17 @@ TEST_F(PocketSphinxClientTest, OtherSentencesAreNotTurnedIntoAnExpectedPhrase) {
   const auto finals = Finals();
   EXPECT_FALSE(finals.empty());
   for (const auto& final : finals) EXPECT_EQ(std::count(phrases.begin(), phrases.end(), final), 0) << final;
+}
+
+TEST_F(PocketSphinxClientTest, FirstPhraseAfterSecondsOfHissIsHeard) {
+  // The detection takes the first moments of hiss for speech; had the engine learnt the
+  // spectrum of that empty utterance, it would hear the phrase after it as other words.
+  auto client = MakeClient();
+  client->SetExpectedPhrases({"I'm ready", "try again", "next", "continue"});
+  ASSERT_TRUE(Start(*client));
+  SpeakOverHiss(*client, {"I'm ready", "Try again"}, 2.0, 0.002f);
+  ASSERT_TRUE(Settle(*client));
+  EXPECT_EQ(Finals(), (std::vector<std::string>{"i'm ready", "try again"}));
 }
 
 TEST_F(PocketSphinxClientTest, StopListeningDecodesTheUtteranceInProgressWithoutInterims) {

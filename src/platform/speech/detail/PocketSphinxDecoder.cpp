@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/log/Log.h"
 #include "platform/speech/detail/PocketSphinxDictionary.h"
@@ -22,8 +23,14 @@
 namespace platform::speech::detail {
 namespace {
 
-// Cepstral coefficients per frame of the en-us model ("-ncep").
-constexpr size_t kCepstra = 13;
+static_assert(std::is_same_v<mfcc_t, float>, "the spectral mean is kept as floats");
+
+// The engine's spectral-mean state, or null when it keeps none of the expected size.
+cmn_t* NormalizationOf(ps_decoder_t* decoder) {
+  feat_t* feat = decoder ? ps_get_feat(decoder) : nullptr;
+  if (!feat || !feat->cmn_struct || feat->cmn_struct->veclen != int(PocketSphinxDecoder::kCepstra)) return nullptr;
+  return feat->cmn_struct;
+}
 
 // Fillers ("<sil>", "[NOISE]") and sentence marks are not words the trainee said.
 bool IsFiller(const std::string& word) { return word.empty() || word[0] == '<' || word[0] == '['; }
@@ -238,6 +245,26 @@ void PocketSphinxDecoder::AddMissingWords(std::span<const std::string> phrases) 
 void PocketSphinxDecoder::StartUtterance() {
   if (!decoder_ || inUtterance_) return;
   inUtterance_ = ps_start_utt(decoder_) >= 0;
+  normalizationBefore_ = SavedNormalization();
+}
+
+PocketSphinxDecoder::NormalizationState PocketSphinxDecoder::SavedNormalization() const {
+  NormalizationState state;
+  const cmn_t* cmn = NormalizationOf(decoder_);
+  if (!cmn) return state;
+  std::copy_n(cmn->cmn_mean, kCepstra, state.mean.begin());
+  std::copy_n(cmn->sum, kCepstra, state.sum.begin());
+  state.frames = cmn->nframe;
+  state.valid = true;
+  return state;
+}
+
+void PocketSphinxDecoder::RestoreNormalization(const NormalizationState& state) {
+  cmn_t* cmn = NormalizationOf(decoder_);
+  if (!cmn || !state.valid) return;
+  std::copy_n(state.mean.begin(), kCepstra, cmn->cmn_mean);
+  std::copy_n(state.sum.begin(), kCepstra, cmn->sum);
+  cmn->nframe = state.frames;
 }
 
 void PocketSphinxDecoder::Process(std::span<const std::int16_t> samples) {
@@ -246,14 +273,12 @@ void PocketSphinxDecoder::Process(std::span<const std::int16_t> samples) {
 }
 
 void PocketSphinxDecoder::AdoptNormalization(const PocketSphinxDecoder& other) {
-  if (!decoder_ || !other.decoder_) return;
-  feat_t* from = ps_get_feat(other.decoder_);
-  feat_t* to = ps_get_feat(decoder_);
-  if (!from || !to || !from->cmn_struct || !to->cmn_struct) return;
+  cmn_t* to = NormalizationOf(decoder_);
+  cmn_t* from = NormalizationOf(other.decoder_);
+  if (!to || !from) return;
   std::array<mfcc_t, kCepstra> mean{};
-  if (from->cmn_struct->veclen != int(mean.size()) || to->cmn_struct->veclen != int(mean.size())) return;
-  cmn_live_get(from->cmn_struct, mean.data());
-  cmn_live_set(to->cmn_struct, mean.data());
+  cmn_live_get(from, mean.data());
+  cmn_live_set(to, mean.data());
 }
 
 bool PocketSphinxDecoder::InSpeech() const { return inUtterance_ && ps_get_in_speech(decoder_) != 0; }
@@ -267,7 +292,12 @@ DecoderHypothesis PocketSphinxDecoder::EndUtterance() {
   if (!inUtterance_) return {};
   ps_end_utt(decoder_);
   inUtterance_ = false;
-  return Hypothesis();
+  DecoderHypothesis heard = Hypothesis();
+  // The engine updates its spectral mean from every utterance it ends. The detection takes the
+  // first moments of a microphone's hiss for speech; learnt from that, the mean made the phrase
+  // said next sound like other words ("i'm ready" as "on ruby"). Only speech may teach it.
+  if (heard.text.empty()) RestoreNormalization(normalizationBefore_);
+  return heard;
 }
 
 DecoderHypothesis PocketSphinxDecoder::Hypothesis() const {
@@ -306,3 +336,4 @@ std::vector<std::string> PhraseWords(const std::string& normalized) {
 }
 
 }  // namespace platform::speech::detail
+

@@ -2,6 +2,7 @@
 // One PocketSphinx decoder over Debian's en-us acoustic model: either with the generic language
 // model (any English sentence) or with a grammar of a few phrases. Not thread-safe: one thread
 // drives it. The engine's own voice-activity detection tells where utterances start and end.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ inline constexpr int kPreSpeechFrames = 20;
 
 class PocketSphinxDecoder {
  public:
+  /// Cepstral coefficients per frame of the en-us model.
+  static constexpr size_t kCepstra = 13;
   /// What the decoder searches for.
   enum class Search { LanguageModel, Grammar };
 
@@ -85,19 +88,31 @@ class PocketSphinxDecoder {
   bool InSpeech() const;
   /// The best hypothesis so far in the current utterance (interim).
   DecoderHypothesis Partial() const;
-  /// Ends the utterance and returns what was heard (empty text when nothing was).
+  /// Ends the utterance and returns what was heard (empty text when nothing was; the spectral
+  /// mean is then left as it was before the utterance).
   DecoderHypothesis EndUtterance();
   /// True between StartUtterance and EndUtterance.
   bool InUtterance() const { return inUtterance_; }
 
  private:
+  // What the engine has learnt of the spectral mean it subtracts from every frame: the mean and
+  // the running sum and count of frames it is updated from.
+  struct NormalizationState {
+    std::array<float, kCepstra> mean{};
+    std::array<float, kCepstra> sum{};
+    int frames = 0;
+    bool valid = false;
+  };
   DecoderHypothesis Hypothesis() const;
+  NormalizationState SavedNormalization() const;
+  void RestoreNormalization(const NormalizationState& state);
 
   std::shared_ptr<const PocketSphinxDictionary> dictionary_;
 
   ps_decoder_s* decoder_ = nullptr;
   bool inUtterance_ = false;
   int grammarGeneration_ = 0;
+  NormalizationState normalizationBefore_;  // as the current utterance began
 };
 
 /// Switches the engine's own log off for the whole process (our messages say what went wrong).

@@ -126,11 +126,9 @@ void PocketSphinxRecognizer::Process(std::span<const std::int16_t> samples, std:
 
 void PocketSphinxRecognizer::ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out) {
   lm_->Process(chunk);
-  if (grammar_) {
-    utteranceAudio_.insert(utteranceAudio_.end(), chunk.begin(), chunk.end());
-    if (!speechSeen_ && utteranceAudio_.size() > kLeadSamples)
-      utteranceAudio_.erase(utteranceAudio_.begin(), utteranceAudio_.end() - kLeadSamples);
-  }
+  utteranceAudio_.insert(utteranceAudio_.end(), chunk.begin(), chunk.end());
+  if (!speechSeen_ && utteranceAudio_.size() > kLeadSamples)
+    utteranceAudio_.erase(utteranceAudio_.begin(), utteranceAudio_.end() - kLeadSamples);
   if (lm_->InSpeech()) {
     speechSeen_ = true;
   } else if (speechSeen_) {
@@ -169,8 +167,18 @@ DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard
   return SpeechFrames(phrase.frames) <= options_.maxFramesPerPhone * phones ? phrase : DecoderHypothesis{};
 }
 
+// The first utterance was heard with the model's own starting spectral mean, far from most
+// voices and microphones; the engine has just learnt theirs from it, so it is heard once more.
+DecoderHypothesis PocketSphinxRecognizer::DecodeAgainWithTheVoiceLearnt() {
+  voiceLearnt_ = true;
+  lm_->StartUtterance();
+  lm_->Process(utteranceAudio_);
+  return lm_->EndUtterance();
+}
+
 void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
   RecognizerResult result{true, {}, false, lm_->EndUtterance(), {}};
+  if (!voiceLearnt_ && !result.heard.text.empty()) result.heard = DecodeAgainWithTheVoiceLearnt();
   // The final pass can drop every word of a short utterance that the first pass heard.
   if (result.heard.text.empty()) result.heard.text = lastInterim_;
   const std::string& heard = result.heard.text;

@@ -88,6 +88,7 @@ class PocketSphinxRecognizer {
   int SpeechFrames(int searchedFrames) const;
   bool FitsAPhrase(int searchedFrames) const;
   DecoderHypothesis SearchPhrases(const std::string& heard);
+  DecoderHypothesis DecodeAgainWithTheVoiceLearnt();
 
   std::vector<std::string> pendingPhrases_;
   std::vector<std::string> phrases_;         // of the current utterance
@@ -95,6 +96,7 @@ class PocketSphinxRecognizer {
   bool phrasesChanged_ = false;
   std::vector<std::int16_t> utteranceAudio_;  // since shortly before speech began
   bool speechSeen_ = false;
+  bool voiceLearnt_ = false;  // an utterance with words has taught the engine the spectral mean
   std::string lastInterim_;  // latest first-pass words of the utterance being heard
 };
 
