@@ -336,4 +336,3 @@ std::vector<std::string> PhraseWords(const std::string& normalized) {
 }
 
 }  // namespace platform::speech::detail
-

@@ -126,9 +126,11 @@ void PocketSphinxRecognizer::Process(std::span<const std::int16_t> samples, std:
 
 void PocketSphinxRecognizer::ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out) {
   lm_->Process(chunk);
-  utteranceAudio_.insert(utteranceAudio_.end(), chunk.begin(), chunk.end());
-  if (!speechSeen_ && utteranceAudio_.size() > kLeadSamples)
-    utteranceAudio_.erase(utteranceAudio_.begin(), utteranceAudio_.end() - kLeadSamples);
+  if (grammar_ || !voiceLearnt_) {
+    utteranceAudio_.insert(utteranceAudio_.end(), chunk.begin(), chunk.end());
+    if (!speechSeen_ && utteranceAudio_.size() > kLeadSamples)
+      utteranceAudio_.erase(utteranceAudio_.begin(), utteranceAudio_.end() - kLeadSamples);
+  }
   if (lm_->InSpeech()) {
     speechSeen_ = true;
   } else if (speechSeen_) {

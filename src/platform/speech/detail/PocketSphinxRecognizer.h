@@ -94,7 +94,9 @@ class PocketSphinxRecognizer {
   std::vector<std::string> phrases_;         // of the current utterance
   int mostPhrasePhones_ = 0;                 // phones of the longest phrase of phrases_
   bool phrasesChanged_ = false;
-  std::vector<std::int16_t> utteranceAudio_;  // since shortly before speech began
+  // Since shortly before speech began; kept only while the phrase search or the first
+  // utterance's second decode can need it.
+  std::vector<std::int16_t> utteranceAudio_;
   bool speechSeen_ = false;
   bool voiceLearnt_ = false;  // an utterance with words has taught the engine the spectral mean
   std::string lastInterim_;  // latest first-pass words of the utterance being heard
