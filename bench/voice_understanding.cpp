@@ -5,7 +5,9 @@
 // may last for the phrase chosen, and the recogniser as the application runs it (the language
 // model's words as the phrases' rival), over several espeak-ng voices and speeds, then the same
 // over Debian's flite voices, closer to a human voice than espeak-ng's formants, which the en-us
-// model hears poorly; `--dump` also prints every utterance, `--sweep` more limits.
+// model hears poorly. Each corpus is measured as synthesized, with digital silence around the
+// speech, and over a microphone's hiss, as a trainee is heard; `--dump` also prints every
+// utterance, `--sweep` more limits.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +98,20 @@ platform::AudioClipPtr FliteSpeak(const std::string& text, const std::string& vo
   auto loaded = platform::WavDecoder::LoadWavFile(wav);
   std::filesystem::remove(wav);
   return loaded.clip;
+}
+
+// A microphone is never silent: white noise of this peak amplitude (16-bit), about -55 dBFS,
+// is what a quiet room and a laptop's microphone give. The corpus is measured clean and over it.
+constexpr int kHissPeak = 100;
+
+// `corpus` with hiss added to every sample, the same from run to run.
+std::vector<Utterance> OverHiss(std::vector<Utterance> corpus) {
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    std::minstd_rand random(unsigned(i + 1));
+    std::uniform_int_distribution<int> hiss(-kHissPeak, kHissPeak);
+    for (int16_t& sample : corpus[i].pcm) sample = int16_t(std::clamp(sample + hiss(random), -32768, 32767));
+  }
+  return corpus;
 }
 
 std::vector<Utterance> Corpus(bool flite) {
@@ -263,9 +280,10 @@ void Measure(const std::vector<Utterance>& corpus, bool dump, bool sweep) {
     std::snprintf(name, sizeof name, limit == 0 ? "grammar alone" : "both, at most %.0f frames per phone", limit);
     Print(name, f);
   }
-  char name[80];
-  std::snprintf(name, sizeof name, "recogniser as run (rival at 1e%d, at most %.0f frames per phone)",
-                kRivalLog10Weight, kMaxFramesPerPhone);
+  char name[120];
+  std::snprintf(name, sizeof name,
+                "recogniser as run (rival at 1e%d, at most %.0f frames and %.0f phones heard per phone)",
+                kRivalLog10Weight, kMaxFramesPerPhone, kMaxHeardPhonesPerPhone);
   Print(name, used);
 }
 
@@ -285,9 +303,12 @@ int main(int argc, char** argv) {
       std::printf("\n%s: no utterances could be synthesized (is it installed?)\n", flite ? "flite" : "espeak-ng");
       continue;
     }
-    std::printf("\n%zu utterances: %zu expected phrases and %zu other sentences, %zu %s voices%s\n", corpus.size(),
-                kExpected.size(), kOthers.size(), voices, flite ? "flite" : "espeak-ng", flite ? "" : " and speeds");
-    Measure(corpus, dump, sweep);
+    for (const bool hiss : {false, true}) {
+      std::printf("\n%zu utterances: %zu expected phrases and %zu other sentences, %zu %s voices%s, %s\n",
+                  corpus.size(), kExpected.size(), kOthers.size(), voices, flite ? "flite" : "espeak-ng",
+                  flite ? "" : " and speeds", hiss ? "over microphone hiss" : "with digital silence around them");
+      Measure(hiss ? OverHiss(corpus) : corpus, dump, sweep);
+    }
   }
   return 0;
 }

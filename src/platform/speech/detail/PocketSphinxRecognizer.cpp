@@ -151,13 +151,19 @@ int PocketSphinxRecognizer::SpeechFrames(int searchedFrames) const {
   return searchedFrames - kPreSpeechFrames - options_.postSpeechFrames;
 }
 
-// Cheap test before the grammar search: other talk lasts longer than any phrase takes to say.
-bool PocketSphinxRecognizer::FitsAPhrase(int searchedFrames) const {
-  return SpeechFrames(searchedFrames) <= options_.maxFramesPerPhone * std::max(mostPhrasePhones_, 1);
+// Cheap test before the grammar search: other talk lasts longer than any phrase takes to say,
+// and the language model hears more sounds in it, even where it gets the words wrong.
+bool PocketSphinxRecognizer::FitsAPhrase(const DecoderHypothesis& heard) const {
+  const int most = std::max(mostPhrasePhones_, 1);
+  return SpeechFrames(heard.frames) <= options_.maxFramesPerPhone * most &&
+         PhoneCount(heard.text) <= options_.maxHeardPhonesPerPhone * most;
 }
 
 // The phrase the utterance fits best when it beats what the language model heard, or nothing
-// (also when the utterance is too long to be the phrase).
+// (also when the utterance is too long to be the phrase). Words the language model picked for
+// a long sentence over hiss can fit the sound worse than a phrase forced onto it ("let us talk
+// about the schedule tomorrow" went to "ask open questions"); their phones still outnumber
+// the phrase's.
 DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard) {
   if (!grammar_->SetPhrases(phrases_, heard, options_.rivalLog10Weight)) return {};
   grammar_->StartUtterance();
@@ -166,6 +172,7 @@ DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard
   DecoderHypothesis phrase = grammar_->EndUtterance();
   if (!IsPhrase(phrase.text)) return {};
   const int phones = std::max(PhoneCount(phrase.text), 1);
+  if (PhoneCount(heard) > options_.maxHeardPhonesPerPhone * phones) return {};
   return SpeechFrames(phrase.frames) <= options_.maxFramesPerPhone * phones ? phrase : DecoderHypothesis{};
 }
 
@@ -184,7 +191,7 @@ void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
   // The final pass can drop every word of a short utterance that the first pass heard.
   if (result.heard.text.empty()) result.heard.text = lastInterim_;
   const std::string& heard = result.heard.text;
-  if (grammar_ && !phrases_.empty() && !heard.empty() && !IsPhrase(heard) && FitsAPhrase(result.heard.frames))
+  if (grammar_ && !phrases_.empty() && !heard.empty() && !IsPhrase(heard) && FitsAPhrase(result.heard))
     result.phraseSearch = SearchPhrases(heard);
   result.expectedPhrase = IsPhrase(heard) || IsPhrase(result.phraseSearch.text);
   result.transcript = IsPhrase(result.phraseSearch.text) ? result.phraseSearch.text : heard;

@@ -7,7 +7,7 @@
 // some phrase, though ("i see" becomes "yes"), so what the language model heard stands in the
 // grammar beside the phrases as their rival, held back by a fixed prior since the language model
 // chose it for fitting the sound; and a phrase is taken only when the utterance is short enough
-// to be it.
+// to be it and the language model heard not many more phones in it than the phrase has.
 // One thread drives it (the client's worker; benches and tests directly).
 #include <cstdint>
 #include <memory>
@@ -22,11 +22,16 @@ namespace platform::speech::detail {
 
 class PocketSphinxDictionary;
 
-// Both limits were chosen with bench_voice_understanding over espeak-ng and flite voices: they
-// are the loosest that turned none of its other sentences into a phrase.
+// The limits were chosen with bench_voice_understanding over espeak-ng and flite voices, with
+// digital silence and over hiss: the frames and the rival are the loosest that turned none of
+// its other sentences into a phrase.
 /// Longest speech per phone, in 10 ms frames, of an utterance still taken for the phrase the
 /// grammar chose.
 inline constexpr double kMaxFramesPerPhone = 16.0;
+/// Most phones the language model may have heard, per phone of the phrase the grammar chose,
+/// for the utterance still to be taken for that phrase. The bench's phrases were heard as at
+/// most 1.6 times their phones; the sentence that passed the other limits, as 2.3 times.
+inline constexpr double kMaxHeardPhonesPerPhone = 2.0;
 /// Prior of the language model's words against each phrase in the phrase search, as a power of
 /// ten: 10^-20.
 inline constexpr int kRivalLog10Weight = -20;
@@ -48,6 +53,7 @@ struct RecognizerOptions {
   bool interimResults = true;
   double maxFramesPerPhone = kMaxFramesPerPhone;
   int rivalLog10Weight = kRivalLog10Weight;
+  double maxHeardPhonesPerPhone = kMaxHeardPhonesPerPhone;
 };
 
 class PocketSphinxRecognizer {
@@ -86,7 +92,7 @@ class PocketSphinxRecognizer {
   std::shared_ptr<const PocketSphinxDictionary> dictionary_;
   bool IsPhrase(const std::string& text) const;
   int SpeechFrames(int searchedFrames) const;
-  bool FitsAPhrase(int searchedFrames) const;
+  bool FitsAPhrase(const DecoderHypothesis& heard) const;
   DecoderHypothesis SearchPhrases(const std::string& heard);
   DecoderHypothesis DecodeAgainWithTheVoiceLearnt();
 
