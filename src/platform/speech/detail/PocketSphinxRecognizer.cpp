@@ -153,10 +153,10 @@ int PocketSphinxRecognizer::SpeechFrames(int searchedFrames) const {
 
 // Cheap test before the grammar search: other talk lasts longer than any phrase takes to say,
 // and the language model hears more sounds in it, even where it gets the words wrong.
-bool PocketSphinxRecognizer::FitsAPhrase(const DecoderHypothesis& heard) const {
+bool PocketSphinxRecognizer::FitsAPhrase(int searchedFrames, int heardPhones) const {
   const int most = std::max(mostPhrasePhones_, 1);
-  return SpeechFrames(heard.frames) <= options_.maxFramesPerPhone * most &&
-         PhoneCount(heard.text) <= options_.maxHeardPhonesPerPhone * most;
+  return SpeechFrames(searchedFrames) <= options_.maxFramesPerPhone * most &&
+         heardPhones <= options_.maxHeardPhonesPerPhone * most;
 }
 
 // The phrase the utterance fits best when it beats what the language model heard, or nothing
@@ -164,7 +164,7 @@ bool PocketSphinxRecognizer::FitsAPhrase(const DecoderHypothesis& heard) const {
 // a long sentence over hiss can fit the sound worse than a phrase forced onto it ("let us talk
 // about the schedule tomorrow" went to "ask open questions"); their phones still outnumber
 // the phrase's.
-DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard) {
+DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard, int heardPhones) {
   if (!grammar_->SetPhrases(phrases_, heard, options_.rivalLog10Weight)) return {};
   grammar_->StartUtterance();
   grammar_->AdoptNormalization(*lm_);
@@ -172,7 +172,7 @@ DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard
   DecoderHypothesis phrase = grammar_->EndUtterance();
   if (!IsPhrase(phrase.text)) return {};
   const int phones = std::max(PhoneCount(phrase.text), 1);
-  if (PhoneCount(heard) > options_.maxHeardPhonesPerPhone * phones) return {};
+  if (heardPhones > options_.maxHeardPhonesPerPhone * phones) return {};
   return SpeechFrames(phrase.frames) <= options_.maxFramesPerPhone * phones ? phrase : DecoderHypothesis{};
 }
 
@@ -191,8 +191,10 @@ void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
   // The final pass can drop every word of a short utterance that the first pass heard.
   if (result.heard.text.empty()) result.heard.text = lastInterim_;
   const std::string& heard = result.heard.text;
-  if (grammar_ && !phrases_.empty() && !heard.empty() && !IsPhrase(heard) && FitsAPhrase(result.heard))
-    result.phraseSearch = SearchPhrases(heard);
+  if (grammar_ && !phrases_.empty() && !heard.empty() && !IsPhrase(heard)) {
+    const int heardPhones = PhoneCount(heard);
+    if (FitsAPhrase(result.heard.frames, heardPhones)) result.phraseSearch = SearchPhrases(heard, heardPhones);
+  }
   result.expectedPhrase = IsPhrase(heard) || IsPhrase(result.phraseSearch.text);
   result.transcript = IsPhrase(result.phraseSearch.text) ? result.phraseSearch.text : heard;
   speechSeen_ = false;

@@ -92,8 +92,8 @@ class PocketSphinxRecognizer {
   std::shared_ptr<const PocketSphinxDictionary> dictionary_;
   bool IsPhrase(const std::string& text) const;
   int SpeechFrames(int searchedFrames) const;
-  bool FitsAPhrase(const DecoderHypothesis& heard) const;
-  DecoderHypothesis SearchPhrases(const std::string& heard);
+  bool FitsAPhrase(int searchedFrames, int heardPhones) const;
+  DecoderHypothesis SearchPhrases(const std::string& heard, int heardPhones);
   DecoderHypothesis DecodeAgainWithTheVoiceLearnt();
 
   std::vector<std::string> pendingPhrases_;
