@@ -7,11 +7,13 @@
 // over Debian's flite voices, closer to a human voice than espeak-ng's formants, which the en-us
 // model hears poorly. Each corpus is measured as synthesized, with digital silence around the
 // speech, and over a microphone's hiss, as a trainee is heard; `--dump` also prints every
-// utterance, `--sweep` more limits.
+// utterance, `--sweep` more limits, `--voice NAME` measures only that voice's utterances, and
+// `--rival LOG10` and `--heard-phones N` try other limits for the recogniser as run.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -129,23 +131,35 @@ std::vector<Utterance> Corpus(bool flite) {
   return corpus;
 }
 
-// Runs `work(worker, i)` for every utterance index on `threads` threads, thread t taking
-// t, t + threads, ... in order: each worker's history (the recogniser adapts to the voice it
-// hears) is then the same from run to run, and so are the figures.
+// Runs `work(worker, i)` for every utterance index, one worker and one thread per voice (name
+// and speed), each taking its voice's utterances in the corpus's order: the recogniser adapts to
+// the voice it hears, and a trainee's recogniser hears only the trainee. The figures are then
+// the same from run to run.
 template <class Make, class Work>
-void Parallel(size_t count, int threads, Make make, Work work) {
+void ByVoice(const std::vector<Utterance>& corpus, Make make, Work work) {
+  std::vector<std::vector<size_t>> voices;
+  std::vector<std::pair<std::string, int>> keys;
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    const std::pair<std::string, int> key{corpus[i].voice, corpus[i].wpm};
+    const size_t voice = size_t(std::find(keys.begin(), keys.end(), key) - keys.begin());
+    if (voice == keys.size()) keys.push_back(key), voices.emplace_back();
+    voices[voice].push_back(i);
+  }
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
+  for (const auto& indices : voices) {
+    pool.emplace_back([&] {
       auto worker = make();
-      for (size_t i = size_t(t); i < count; i += size_t(threads)) work(*worker, i);
+      for (size_t i : indices) work(*worker, i);
     });
   }
   for (auto& thread : pool) thread.join();
 }
 
+// The recogniser's limits as the application runs them, unless the command line overrides them.
+RecognizerOptions gLimits;
+
 RecognizerOptions Options() {
-  RecognizerOptions options;
+  RecognizerOptions options = gLimits;
   options.modelFolder = PocketSphinxClient::DefaultModelFolder();
   options.pronunciationsFile = VELMORA_SOURCE_DIR "/content/speech/pronunciations.txt";
   options.interimResults = false;
@@ -153,10 +167,10 @@ RecognizerOptions Options() {
 }
 
 // The whole recogniser as the application runs it: every final result of each utterance.
-std::vector<std::vector<RecognizerResult>> DecodeWithRecognizer(const std::vector<Utterance>& corpus, int threads) {
+std::vector<std::vector<RecognizerResult>> DecodeWithRecognizer(const std::vector<Utterance>& corpus) {
   std::vector<std::vector<RecognizerResult>> finals(corpus.size());
-  Parallel(
-      corpus.size(), threads,
+  ByVoice(
+      corpus,
       [&] {
         auto recognizer = std::make_unique<PocketSphinxRecognizer>(Options());
         recognizer->SetExpectedPhrases(kExpected);
@@ -185,14 +199,14 @@ struct Forced {
   int phones = 0;
 };
 
-std::vector<Forced> DecodeWithGrammar(const std::vector<Utterance>& corpus, int threads,
+std::vector<Forced> DecodeWithGrammar(const std::vector<Utterance>& corpus,
                                       const std::vector<std::vector<RecognizerResult>>& finals) {
   std::vector<Forced> forced(corpus.size());
   const auto paths = PocketSphinxModelPaths::InFolder(PocketSphinxClient::DefaultModelFolder());
   std::vector<std::string> phrases;
   for (const auto& phrase : kExpected) phrases.push_back(NormalizedPhrase(phrase));
-  Parallel(
-      corpus.size(), threads,
+  ByVoice(
+      corpus,
       [&] {
         auto decoder = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::Grammar, 50);
         decoder->SetPhrases(phrases);
@@ -248,8 +262,7 @@ void Dump(const std::vector<Utterance>& corpus, const std::vector<std::vector<Re
 
 // Prints the figures over `corpus`.
 void Measure(const std::vector<Utterance>& corpus, bool dump, bool sweep) {
-  constexpr int threads = 8;  // fixed, so that the figures do not depend on the machine
-  const auto finals = DecodeWithRecognizer(corpus, threads);
+  const auto finals = DecodeWithRecognizer(corpus);
   if (dump) Dump(corpus, finals);
   Figures lmOnly, used;
   for (size_t i = 0; i < corpus.size(); ++i) {
@@ -257,7 +270,7 @@ void Measure(const std::vector<Utterance>& corpus, bool dump, bool sweep) {
     used.Add(corpus[i], Reported(finals[i], false));
   }
   Print("language model alone", lmOnly);
-  const auto forced = DecodeWithGrammar(corpus, threads, finals);
+  const auto forced = DecodeWithGrammar(corpus, finals);
   if (dump)
     for (size_t i = 0; i < corpus.size(); ++i)
       std::printf("%s \"%s\" heard \"%s\" grammar \"%s\" %d frames %d phones\n",
@@ -282,8 +295,8 @@ void Measure(const std::vector<Utterance>& corpus, bool dump, bool sweep) {
   }
   char name[120];
   std::snprintf(name, sizeof name,
-                "recogniser as run (rival at 1e%d, at most %.0f frames and %.0f phones heard per phone)",
-                kRivalLog10Weight, kMaxFramesPerPhone, kMaxHeardPhonesPerPhone);
+                "recogniser as run (rival at 1e%d, at most %g frames and %g phones heard per phone)",
+                gLimits.rivalLog10Weight, gLimits.maxFramesPerPhone, gLimits.maxHeardPhonesPerPhone);
   Print(name, used);
 }
 
@@ -291,22 +304,33 @@ void Measure(const std::vector<Utterance>& corpus, bool dump, bool sweep) {
 
 int main(int argc, char** argv) {
   bool dump = false, sweep = false;
+  std::string onlyVoice;
   for (int i = 1; i < argc; ++i) {
     dump |= std::strcmp(argv[i], "--dump") == 0;
     sweep |= std::strcmp(argv[i], "--sweep") == 0;
+    if (std::strcmp(argv[i], "--voice") == 0 && i + 1 < argc) onlyVoice = argv[++i];
+    if (std::strcmp(argv[i], "--rival") == 0 && i + 1 < argc) gLimits.rivalLog10Weight = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--heard-phones") == 0 && i + 1 < argc) gLimits.maxHeardPhonesPerPhone = std::atof(argv[++i]);
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   for (const bool flite : {false, true}) {
-    const auto corpus = Corpus(flite);
+    auto corpus = Corpus(flite);
     const size_t voices = (flite ? kFliteVoices : kEspeakVoices).size();
     if (corpus.empty()) {
       std::printf("\n%s: no utterances could be synthesized (is it installed?)\n", flite ? "flite" : "espeak-ng");
       continue;
     }
+    if (!onlyVoice.empty()) {
+      std::erase_if(corpus, [&](const Utterance& u) { return u.voice != onlyVoice; });
+      if (corpus.empty()) continue;
+    }
     for (const bool hiss : {false, true}) {
-      std::printf("\n%zu utterances: %zu expected phrases and %zu other sentences, %zu %s voices%s, %s\n",
-                  corpus.size(), kExpected.size(), kOthers.size(), voices, flite ? "flite" : "espeak-ng",
-                  flite ? "" : " and speeds", hiss ? "over microphone hiss" : "with digital silence around them");
+      const std::string spoken =
+          onlyVoice.empty() ? std::to_string(voices) + (flite ? " flite voices" : " espeak-ng voices and speeds")
+                            : (flite ? "flite voice " : "espeak-ng voice ") + onlyVoice;
+      std::printf("\n%zu utterances: %zu expected phrases and %zu other sentences, %s, %s\n", corpus.size(),
+                  kExpected.size(), kOthers.size(), spoken.c_str(),
+                  hiss ? "over microphone hiss" : "with digital silence around them");
       Measure(hiss ? OverHiss(corpus) : corpus, dump, sweep);
     }
   }

@@ -23,18 +23,18 @@ namespace platform::speech::detail {
 class PocketSphinxDictionary;
 
 // The limits were chosen with bench_voice_understanding over espeak-ng and flite voices, with
-// digital silence and over hiss: the frames and the rival are the loosest that turned none of
-// its other sentences into a phrase.
+// digital silence and over hiss, one recogniser per voice: the frames and the rival are the
+// loosest that turned none of its other sentences into a phrase.
 /// Longest speech per phone, in 10 ms frames, of an utterance still taken for the phrase the
 /// grammar chose.
 inline constexpr double kMaxFramesPerPhone = 16.0;
 /// Most phones the language model may have heard, per phone of the phrase the grammar chose,
 /// for the utterance still to be taken for that phrase. The bench's phrases were heard as at
-/// most 1.6 times their phones; the sentence that passed the other limits, as 2.3 times.
-inline constexpr double kMaxHeardPhonesPerPhone = 2.0;
+/// most 1.6 times their phones; sentences that passed the other limits, as 1.9 and 2.3 times.
+inline constexpr double kMaxHeardPhonesPerPhone = 1.75;
 /// Prior of the language model's words against each phrase in the phrase search, as a power of
-/// ten: 10^-20.
-inline constexpr int kRivalLog10Weight = -20;
+/// ten: 10^-19 (at 10^-20 "not yet" heard as "yeah" became "yes").
+inline constexpr int kRivalLog10Weight = -19;
 
 /// One transcript the recogniser produced.
 struct RecognizerResult {
