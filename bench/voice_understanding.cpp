@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,10 +107,18 @@ platform::AudioClipPtr FliteSpeak(const std::string& text, const std::string& vo
 // is what a quiet room and a laptop's microphone give. The corpus is measured clean and over it.
 constexpr int kHissPeak = 100;
 
+// A seed for the utterance's hiss that follows the utterance, not its place in the corpus, so
+// that a voice measured alone hears the hiss it hears in the whole bench (FNV-1a).
+unsigned HissSeed(const Utterance& u) {
+  uint32_t hash = 2166136261u;
+  for (char c : u.voice + ' ' + std::to_string(u.wpm) + ' ' + u.text) hash = (hash ^ uint8_t(c)) * 16777619u;
+  return hash % 2147483646u + 1u;  // minstd_rand's seeds are 1 .. 2^31 - 2
+}
+
 // `corpus` with hiss added to every sample, the same from run to run.
 std::vector<Utterance> OverHiss(std::vector<Utterance> corpus) {
   for (size_t i = 0; i < corpus.size(); ++i) {
-    std::minstd_rand random(unsigned(i + 1));
+    std::minstd_rand random(HissSeed(corpus[i]));
     std::uniform_int_distribution<int> hiss(-kHissPeak, kHissPeak);
     for (int16_t& sample : corpus[i].pcm) sample = int16_t(std::clamp(sample + hiss(random), -32768, 32767));
   }
