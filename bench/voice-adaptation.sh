@@ -22,6 +22,17 @@ for tool in sphinx_fe pocketsphinx_mdef_convert espeak-ng sox python3; do
   command -v "$tool" >/dev/null || { echo "voice-adaptation: $tool is missing: run scripts/install-deps" >&2; exit 1; }
 done
 
+# Runs a command with its output in the log file $1; when it fails, says which command failed and
+# shows the end of its log (the work folder, and the log with it, is removed on exit).
+step() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 && return
+  echo "voice-adaptation: $1 failed; the end of its log:" >&2
+  tail -n 20 "$log" >&2
+  exit 1
+}
+
 work=$(mktemp -d -t velmora-adaptation-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -70,15 +81,15 @@ for entry in "${voices[@]}"; do
   cat "ids.$tag" >>ids.all
   cat "text.$tag" >>text.all
 done
-sphinx_fe -argfile "$model/en-us/feat.params" -samprate 16000 -c ids.all -di audio -do audio -ei wav -eo mfc \
-  -mswav yes >fe.log 2>&1
+step fe.log sphinx_fe -argfile "$model/en-us/feat.params" -samprate 16000 -c ids.all -di audio -do audio \
+  -ei wav -eo mfc -mswav yes
 
 # bw reads the model's mixture weights as floats; Debian ships them only quantised in `sendump`
 # (per feature and codeword, one byte per senone: -log base 1.0001 of the weight, shifted right
 # by 10 bits). Each byte is taken at the middle of its bucket and every mixture renormalised.
 mkdir base
 cp "$model"/en-us/{feat.params,mdef,means,variances,transition_matrices,noisedict} base/
-pocketsphinx_mdef_convert -text base/mdef base/mdef.txt >mdef.log 2>&1
+step mdef.log pocketsphinx_mdef_convert -text base/mdef base/mdef.txt
 python3 - "$model/en-us/sendump" base/mixture_weights <<'EOF'
 import array, math, struct, sys
 data = open(sys.argv[1], "rb").read()
@@ -114,14 +125,14 @@ EOF
 adapt() {
   local name=$1
   mkdir -p "counts.$name" "model.$name/en-us"
-  "$train/bw" -hmmdir base -moddeffn base/mdef.txt -ts2cbfn .ptm. -feat 1s_c_d_dd -svspec 0-12/13-25/26-38 \
-    -cmn current -agc none -dictfn "$model/cmudict-en-us.dict" -ctlfn "ids.$name" -lsnfn "text.$name" \
-    -cepdir audio -cepext mfc -accumdir "counts.$name" >"bw.$name.log" 2>&1
-  "$train/mllr_solve" -meanfn base/means -varfn base/variances -outmllrfn "mllr.$name" \
-    -accumdir "counts.$name" >"solve.$name.log" 2>&1
+  step "bw.$name.log" "$train/bw" -hmmdir base -moddeffn base/mdef.txt -ts2cbfn .ptm. -feat 1s_c_d_dd \
+    -svspec 0-12/13-25/26-38 -cmn current -agc none -dictfn "$model/cmudict-en-us.dict" -ctlfn "ids.$name" \
+    -lsnfn "text.$name" -cepdir audio -cepext mfc -accumdir "counts.$name"
+  step "solve.$name.log" "$train/mllr_solve" -meanfn base/means -varfn base/variances -outmllrfn "mllr.$name" \
+    -accumdir "counts.$name"
   cp "$model"/en-us/{feat.params,mdef,sendump,variances,transition_matrices,noisedict} "model.$name/en-us/"
-  "$train/mllr_transform" -inmeanfn base/means -outmeanfn "model.$name/en-us/means" -mllrmat "mllr.$name" \
-    >"transform.$name.log" 2>&1
+  step "transform.$name.log" "$train/mllr_transform" -inmeanfn base/means -outmeanfn "model.$name/en-us/means" \
+    -mllrmat "mllr.$name"
   for file in cmudict-en-us.dict en-us.lm.bin en-us-phone.lm.bin; do ln -s "$model/$file" "model.$name/$file"; done
 }
 

@@ -329,6 +329,8 @@ int main(int argc, char** argv) {
       std::printf("\n%s: no utterances could be synthesized (is it installed?)\n", flite ? "flite" : "espeak-ng");
       continue;
     }
+    // Filtered after synthesis, not before: espeak-ng's output depends on what it spoke before,
+    // and a voice measured alone must hear the audio it hears in the whole bench.
     if (!onlyVoice.empty()) {
       std::erase_if(corpus, [&](const Utterance& u) { return u.voice != onlyVoice; });
       if (corpus.empty()) continue;
