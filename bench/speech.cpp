@@ -24,7 +24,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
 #include "platform/speech/PocketSphinxClient.h"
-#include "platform/speech/Resampler.h"
+#include "platform/audio/Resampler.h"
 #include "platform/speech/SpeechService.h"
 #include "platform/speech/SpeechSynthesizer.h"
 #include "platform/speech/detail/PocketSphinxDecoder.h"

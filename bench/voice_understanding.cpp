@@ -26,7 +26,7 @@
 #include "RunProgram.h"
 #include "platform/audio/WavDecoder.h"
 #include "platform/speech/PocketSphinxClient.h"
-#include "platform/speech/Resampler.h"
+#include "platform/audio/Resampler.h"
 #include "platform/speech/SpeechSynthesizer.h"
 #include "platform/speech/detail/PocketSphinxRecognizer.h"
 
@@ -90,7 +90,7 @@ std::vector<int16_t> ToPcm16k(const platform::AudioClip& clip) {
   samples.insert(samples.end(), at16k->Samples().begin(), at16k->Samples().end());
   samples.resize(samples.size() + size_t(1.0 * kDecoderRate), 0.0f);
   std::vector<int16_t> pcm;
-  AppendInt16(samples, pcm);
+  platform::AppendInt16(samples, pcm);
   return pcm;
 }
 

@@ -30,14 +30,37 @@ function(velmora_library name dir)
   endif()
 endfunction()
 
-# Component types register themselves from static objects in their .cpp files, so every
-# application library is linked whole into executables.
-set(VELMORA_ALL_LIBRARIES platform platform_render core flow vr voice presentation autopilot session)
-function(velmora_link_all target)
-  foreach(lib IN LISTS VELMORA_ALL_LIBRARIES)
-    if(NOT TARGET velmora_${lib})
-      continue()
+# The folders of src/ bottom to top, shared with the include check (tools/check-layers.py).
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/layers.txt VELMORA_LAYERS REGEX "^[a-z]")
+set(VELMORA_APPLICATION_LAYERS ${VELMORA_LAYERS})
+list(FILTER VELMORA_APPLICATION_LAYERS EXCLUDE REGEX "^platform/|^app$")
+
+# Libraries link the library below them as usual. Component types register themselves from
+# static objects in their .cpp files, so executables take every library whole: they link the top
+# of the order and mark each library of it to be linked whole wherever it appears.
+function(velmora_link_below name below)
+  target_link_libraries(velmora_${name} PUBLIC velmora_${below})
+endfunction()
+
+# Makes one library per application folder that has code, each linked to the one below it.
+function(velmora_application_libraries)
+  set(below platform)
+  foreach(folder IN LISTS VELMORA_APPLICATION_LAYERS)
+    velmora_library(${folder} ${folder})
+    if(TARGET velmora_${folder})
+      velmora_link_below(${folder} ${below})
+      set(below ${folder})
     endif()
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,velmora_${lib}>")
+  endforeach()
+  set(VELMORA_TOP_LIBRARY ${below} PARENT_SCOPE)
+endfunction()
+
+set(VELMORA_ALL_LIBRARIES platform platform_render ${VELMORA_APPLICATION_LAYERS})
+function(velmora_link_all target)
+  target_link_libraries(${target} PRIVATE velmora_${VELMORA_TOP_LIBRARY} velmora_platform_render)
+  foreach(lib IN LISTS VELMORA_ALL_LIBRARIES)
+    if(TARGET velmora_${lib})
+      set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_velmora_${lib} WHOLE_ARCHIVE)
+    endif()
   endforeach()
 endfunction()

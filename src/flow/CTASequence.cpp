@@ -1,8 +1,8 @@
 #include "flow/CTASequence.h"
 
 #include "core/TextUtils.h"
-#include "flow/AudioManager.h"
-#include "flow/VelmoraAudioLibrary.h"
+#include "presentation/AudioManager.h"
+#include "presentation/VelmoraAudioLibrary.h"
 #include "platform/content/Registry.h"
 #include "platform/log/Log.h"
 #include "voice/SpeechRecognitionManager.h"

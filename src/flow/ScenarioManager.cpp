@@ -6,6 +6,7 @@
 #include "platform/content/Registry.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
+#include "voice/MicrophoneManager.h"
 
 namespace quillfern::velmora {
 
@@ -28,6 +29,13 @@ std::shared_ptr<Scenario>& RunScenario() {
   static std::shared_ptr<Scenario> scenario;
   return scenario;
 }
+
+// The recorder sits below the flow, so the flow takes the trainee's saved answer from it.
+[[maybe_unused]] const platform::ListenerId keepsRecordings =
+    MicrophoneManager::RecordingSavedEvent().Add([](const platform::AudioClipPtr& clip) {
+      if (auto* scenarios = ScenarioManager::Instance(); scenarios && scenarios->activeScenario)
+        scenarios->activeScenario->recording = clip;
+    });
 }  // namespace
 
 bool ScenarioManager::IsDevelopmentRun() { return DevelopmentRun(); }

@@ -1,6 +1,6 @@
 #include "flow/Sequence.h"
 
-#include "flow/AudioManager.h"
+#include "presentation/AudioManager.h"
 #include "flow/FennickScreenFade.h"
 #include "flow/SequenceManager.h"
 #include "flow/VelmoraAbstractEnvironment.h"

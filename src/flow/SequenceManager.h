@@ -8,6 +8,7 @@
 #include "platform/core/Event.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Node.h"
+#include "vr/RigPlacementSource.h"
 
 namespace platform {
 class GazePointer;
@@ -22,7 +23,7 @@ class Scenario;
 /// Raised after each rig positioning.
 using PositionUpdated = platform::Event<>;
 
-class SequenceManager : public core::Singleton<SequenceManager> {
+class SequenceManager : public core::Singleton<SequenceManager>, public vr::RigPlacementSource {
  public:
   /// Seconds between a step's end and the next step.
   static constexpr float SECONDS_BETWEEN_SEQUENCES = 1.0f;
@@ -58,6 +59,8 @@ class SequenceManager : public core::Singleton<SequenceManager> {
   void GoToRecordingSequence();
   /// Raises PositionUpdatedEvent.
   void PositionWasUpdated();
+  /// PositionUpdatedEvent, for the rig's views.
+  platform::Event<>& RigPlacedEvent() override { return PositionUpdatedEvent; }
 
  protected:
   /// Finds the gaze pointer.

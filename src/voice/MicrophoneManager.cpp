@@ -4,8 +4,6 @@
 #include <charconv>
 #include <filesystem>
 
-#include "flow/Scenario.h"
-#include "flow/ScenarioManager.h"
 #include "platform/audio/Microphone.h"
 #include "platform/content/Registry.h"
 #include "platform/log/Log.h"
@@ -67,10 +65,14 @@ void MicrophoneManager::SaveRecording() {
                             recordingClip->Samples().begin() + std::ptrdiff_t(lengthWhenSilenced) * channels);
     recordingClip = platform::AudioClip::FromSamples("shortedClip", std::move(head), channels, recordingClip->Frequency());
   }
-  if (auto* scenarios = ScenarioManager::Instance(); scenarios && scenarios->activeScenario)
-    scenarios->activeScenario->recording = recordingClip;
+  RecordingSavedEvent().Invoke(recordingClip);
   // The writer has logged why when it could not write the file.
   if (SavWav::Save(RECORDING_FILENAME, recordingClip, false)) platform::Log::Info("Recording was saved");
+}
+
+platform::Event<const platform::AudioClipPtr&>& MicrophoneManager::RecordingSavedEvent() {
+  static platform::Event<const platform::AudioClipPtr&> event;
+  return event;
 }
 
 float MicrophoneManager::GetLevel() {

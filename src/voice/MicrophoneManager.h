@@ -1,7 +1,7 @@
 #pragma once
 // Records the trainee's voice into one clip, stops by itself after a stretch of silence when
-// asked to, writes the result as "recording.wav" in the persistent data folder and hands it to
-// the active scenario. The streaming recogniser opens the microphone on its own and does not use
+// asked to, writes the result as "recording.wav" in the persistent data folder and hands it on
+// to whoever keeps the trainee's answer (the scenario flow). The streaming recogniser opens the microphone on its own and does not use
 // this component.
 #include <string>
 #include <vector>
@@ -48,9 +48,12 @@ class MicrophoneManager : public core::Singleton<MicrophoneManager> {
   void StartRecording(const std::string& device, int lengthSec, int frequency);
   /// Ends the recording, saves it and raises recordingStoppedEvent.
   void StopRecording();
-  /// Shortens the clip to the silence point if needed, stores it on the active scenario and
+  /// Shortens the clip to the silence point if needed, raises RecordingSavedEvent with it and
   /// writes "recording.wav".
   void SaveRecording();
+  /// Raised by every manager with the clip being saved, before the file is written; the scenario
+  /// flow stores it on the active scenario. Lives for the whole process.
+  static platform::Event<const platform::AudioClipPtr&>& RecordingSavedEvent();
   /// Current input level, 0 to 200: the peak of sample squared times 200 over the last 400 frames.
   float GetLevel();
 

@@ -1,11 +1,11 @@
 #include "vr/MagicWindow.h"
 
-#include "flow/SequenceManager.h"
 #include "platform/content/Registry.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
 #include "platform/xr/StereoDevice.h"
+#include "vr/RigPlacementSource.h"
 
 namespace quillfern::vr {
 
@@ -18,10 +18,16 @@ void MagicWindow::OnFirstFrame() {
 
   platform::StereoDevice* device = platform::StereoDevice::Current();
   if (device && device->StereoEnabled()) return;
-  velmora::SequenceManager* manager = velmora::SequenceManager::Instance();
-  if (!manager) return;
-  sequenceManager_ = manager;
-  listener_ = manager->PositionUpdatedEvent.Add([this] { OnPositionUpdated(); });
+  RigPlacementSource* placements = platform::Engine::Current().FindFirst<RigPlacementSource>();
+  auto* provider = dynamic_cast<platform::Component*>(placements);
+  if (!provider) {
+    platform::Log::Error("MagicWindow on '" + GetNode().Name() +
+                         "' finds no step player to tell it of rig placements; the view will not re-base its yaw");
+    return;
+  }
+  placementProvider_ = provider;
+  placements_ = placements;
+  listener_ = placements->RigPlacedEvent().Add([this] { OnPositionUpdated(); });
 }
 
 void MagicWindow::OnPositionUpdated() {
@@ -30,7 +36,7 @@ void MagicWindow::OnPositionUpdated() {
 }
 
 void MagicWindow::OnDestroy() {
-  if (sequenceManager_) sequenceManager_->PositionUpdatedEvent.Remove(listener_);
+  if (placementProvider_) placements_->RigPlacedEvent().Remove(listener_);
   if (gyroCamera) platform::Destroy(gyroCamera.Get());
 }
 

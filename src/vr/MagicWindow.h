@@ -7,11 +7,9 @@
 #include "platform/scene/Component.h"
 #include "vr/GyroCamera.h"
 
-namespace quillfern::velmora {
-class SequenceManager;
-}
-
 namespace quillfern::vr {
+
+class RigPlacementSource;
 
 class MagicWindow : public platform::Component {
  public:
@@ -26,7 +24,9 @@ class MagicWindow : public platform::Component {
   void OnDestroy() override;
 
  private:
-  platform::Ref<velmora::SequenceManager> sequenceManager_;
+  // The component providing the rig placements listened to, and its event source.
+  platform::Ref<platform::Component> placementProvider_;
+  RigPlacementSource* placements_ = nullptr;
   platform::ListenerId listener_ = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "vr/VRButton.h"
 
-#include "flow/AudioManager.h"
+#include "presentation/AudioManager.h"
 #include "platform/animation/Animator.h"
 #include "platform/camera/Camera.h"
 #include "platform/content/Registry.h"

@@ -1,6 +1,6 @@
 #include "vr/VelmoraVRButton.h"
 
-#include "flow/VelmoraAudioLibrary.h"
+#include "presentation/VelmoraAudioLibrary.h"
 #include "platform/content/Registry.h"
 
 namespace quillfern::vr {

@@ -2,10 +2,10 @@
 // each kind of step, the sound of a spoken completion, and letting go of the recogniser.
 #include <gtest/gtest.h>
 
-#include "flow/AudioManager.h"
+#include "presentation/AudioManager.h"
 #include "flow/CTASequence.h"
 #include "flow/SequenceManager.h"
-#include "flow/VelmoraAudioLibrary.h"
+#include "presentation/VelmoraAudioLibrary.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/audio/AudioHeadlessOutput.h"
 #include "platform/content/Registry.h"

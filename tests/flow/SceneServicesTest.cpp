@@ -2,7 +2,7 @@
 // toggle, and the view fade riding on the main camera.
 #include <gtest/gtest.h>
 
-#include "flow/AudioManager.h"
+#include "presentation/AudioManager.h"
 #include "flow/FennickScreenFade.h"
 #include "flow/VelmoraAbstractEnvironment.h"
 #include "platform/audio/AudioHeadlessOutput.h"

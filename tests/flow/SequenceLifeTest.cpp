@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "flow/AudioManager.h"
+#include "presentation/AudioManager.h"
 #include "flow/FennickScreenFade.h"
 #include "flow/VelmoraAbstractEnvironment.h"
 #include "platform/time/Time.h"

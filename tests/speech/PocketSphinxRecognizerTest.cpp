@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/speech/PocketSphinxClient.h"
-#include "platform/speech/Resampler.h"
+#include "platform/audio/Resampler.h"
 #include "platform/speech/SpeechSynthesizer.h"
 #include "platform/speech/detail/PocketSphinxRecognizer.h"
 
@@ -22,7 +22,7 @@ std::vector<int16_t> Spoken(const std::string& text) {
   samples.insert(samples.end(), at16k->Samples().begin(), at16k->Samples().end());
   samples.resize(samples.size() + size_t(1.0 * kDecoderRate), 0.0f);
   std::vector<int16_t> pcm;
-  AppendInt16(samples, pcm);
+  platform::AppendInt16(samples, pcm);
   return pcm;
 }
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "flow/AudioManager.h"
-#include "flow/VelmoraAudioLibrary.h"
+#include "presentation/AudioManager.h"
+#include "presentation/VelmoraAudioLibrary.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/content/Content.h"
 #include "platform/log/Log.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/speech/Resampler.h"
+#include "platform/audio/Resampler.h"
 #include "platform/time/Time.h"
 
 namespace platform {
@@ -23,9 +23,9 @@ namespace {
 double FrameTime() { return detail::TimeState::Current()->gameTime; }
 
 std::vector<float> ToRate(const AudioClip& clip, int rate) {
-  std::vector<float> mono = speech::MixToMono(clip);
+  std::vector<float> mono = MixToMono(clip);
   if (clip.Frequency() == rate) return mono;
-  speech::Resampler resampler(clip.Frequency(), rate);
+  Resampler resampler(clip.Frequency(), rate);
   std::vector<float> out;
   resampler.Process(mono, out);
   resampler.Flush(out);

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio/AudioClip.h"
 #include "platform/content/Asset.h"
 #include "platform/core/Event.h"
 #include "platform/core/Ref.h"

@@ -5,7 +5,6 @@
 
 #include "platform/log/Log.h"
 #include "platform/routine/Scheduler.h"
-#include "platform/scene/Component.h"
 #include "platform/time/Time.h"
 
 namespace platform {
@@ -47,7 +46,7 @@ RoutineRoot* Scheduler::AllocateRoot() {
   return roots_.back().get();
 }
 
-RoutineHandle Scheduler::Start(Routine routine, Component* owner) {
+RoutineHandle Scheduler::Start(Routine routine, RoutineOwner* owner) {
   if (routine.Empty()) return {};
   RoutineRoot* root = AllocateRoot();
   root->top = routine.Release();
@@ -84,7 +83,7 @@ void Scheduler::Stop(RoutineRoot* root) {
   Finish(root);
 }
 
-void Scheduler::StopAllOf(Component* owner) {
+void Scheduler::StopAllOf(RoutineOwner* owner) {
   if (owner) {
     ownerScratch_ = owner->routines_;
   } else {

@@ -16,15 +16,19 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "platform/core/AsyncOperation.h"
 
 namespace platform {
-
-class Component;
-
 namespace detail {
 struct RoutineRoot;
+
+/// What routines are started on (a component): the list of its running routines, kept by the
+/// scheduler so that stopping the owner stops them all.
+struct RoutineOwner {
+  std::vector<RoutineRoot*> routines_;
+};
 enum class WaitQueue : std::uint8_t { None, Frame, EndOfFrame, FixedTick };
 
 struct PromiseBase {

@@ -12,7 +12,7 @@ namespace detail {
 
 struct RoutineRoot {
   Routine::Handle top;
-  Component* owner = nullptr;  // nullptr for the application-wide runner
+  RoutineOwner* owner = nullptr;  // nullptr for the application-wide runner
   std::uint32_t generation = 1;
   int running = 0;             // > 0 while some coroutine of this routine executes
   bool stopRequested = false;
@@ -27,11 +27,11 @@ class Scheduler {
   Scheduler& operator=(const Scheduler&) = delete;
 
   /// Starts `routine` for `owner` (nullptr = runner) and runs it to its first wait.
-  RoutineHandle Start(Routine routine, Component* owner);
+  RoutineHandle Start(Routine routine, RoutineOwner* owner);
   /// Stops a routine; one that is executing right now is stopped when it next suspends.
   void Stop(RoutineRoot* root);
   /// Stops every routine of `owner` (nullptr = the runner's).
-  void StopAllOf(Component* owner);
+  void StopAllOf(RoutineOwner* owner);
   /// Stops everything.
   void StopEverything();
 

@@ -12,12 +12,8 @@ namespace platform {
 class Node;
 class Collider;
 class Engine;
-namespace detail {
-class Scheduler;
-struct RoutineRoot;
-}  // namespace detail
-
-class Component : public Object {
+// Privately a routine owner: only the scheduler's callers here (Node, Engine) hand it over.
+class Component : public Object, private detail::RoutineOwner {
  public:
   ~Component() override;
 
@@ -69,7 +65,6 @@ class Component : public Object {
  private:
   friend class Node;
   friend class Engine;
-  friend class detail::Scheduler;
   friend class PhysicsWorld;
 
   /// Caches whether the per-frame hooks run, so the frame loops touch only the component.
@@ -85,7 +80,6 @@ class Component : public Object {
   bool firstFramePending_ = false;
   bool destroyed_ = false;
   int liveIndex_ = -1;
-  std::vector<detail::RoutineRoot*> routines_;
 };
 
 }  // namespace platform

@@ -12,7 +12,7 @@
 #include "platform/core/MainThreadQueue.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Paths.h"
-#include "platform/speech/Resampler.h"
+#include "platform/audio/Resampler.h"
 #include "platform/speech/detail/PocketSphinxRecognizer.h"
 
 namespace platform::speech {

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "platform/log/Log.h"
-#include "platform/speech/Resampler.h"
+#include "platform/audio/Resampler.h"
 
 namespace platform::speech {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/core/MainThreadQueue.h"
 #include "platform/log/Log.h"
-#include "platform/speech/Resampler.h"
+#include "platform/audio/Resampler.h"
 #include "platform/speech/detail/WatsonConnection.h"
 #include "platform/speech/detail/WatsonProtocol.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/speech/Resampler.h"
+#include "platform/audio/Resampler.h"
 
 namespace platform::speech::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "flow/AudioManager.h"
+#include "presentation/AudioManager.h"
 
 #include "platform/content/Registry.h"
 #include "platform/scene/Node.h"

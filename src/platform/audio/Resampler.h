@@ -9,7 +9,7 @@
 
 struct SRC_STATE_tag;
 
-namespace platform::speech {
+namespace platform {
 
 /// libsamplerate converters, fastest first.
 enum class ResamplerQuality { Linear, SincFastest, SincMedium, SincBest };
@@ -51,4 +51,4 @@ void AppendInt16(std::span<const float> input, std::vector<int16_t>& out);
 /// The clip's samples mixed down to mono (the average of its channels).
 std::vector<float> MixToMono(const AudioClip& clip);
 
-}  // namespace platform::speech
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "flow/VelmoraAudioLibrary.h"
+#include "presentation/VelmoraAudioLibrary.h"
 
 #include "platform/content/Registry.h"
 

@@ -1,4 +1,4 @@
-#include "platform/speech/Resampler.h"
+#include "platform/audio/Resampler.h"
 
 #include <samplerate.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform::speech {
+namespace platform {
 namespace {
 
 int ConverterType(ResamplerQuality quality) {
@@ -106,4 +106,4 @@ std::vector<float> MixToMono(const AudioClip& clip) {
   return out;
 }
 
-}  // namespace platform::speech
+}  // namespace platform
