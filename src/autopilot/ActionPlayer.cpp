@@ -121,6 +121,7 @@ class TapPlayer : public ActionPlayer {
     // After a tap that clicked, a pause to read what changed; after one that did not, a shorter one.
     const double pause = button_.Clicks() > clicksSeen_ ? kReadSeconds : kTapSpacingSeconds;
     if (lastTap_ >= 0 && now - lastTap_ < pause) return ActionStatus::Running;
+    if (now - context_.lastTapSeconds < kTapSpacingSeconds) return ActionStatus::Running;
     clicksSeen_ = button_.Clicks();
     Node* node = button_.Find();
     if (!node) return ActionStatus::Running;
@@ -133,6 +134,7 @@ class TapPlayer : public ActionPlayer {
     touchAt_ = screen;
     fingerDown_ = true;
     lastTap_ = now;
+    context_.lastTapSeconds = now;
     ++taps_;
     return ActionStatus::Running;
   }

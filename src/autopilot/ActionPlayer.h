@@ -26,6 +26,8 @@ struct ActionContext {
   SentenceCache& sentences;
   /// The microphone the trainee speaks into; null when the run has none (say then fails).
   platform::MicrophoneFileDevice* microphone = nullptr;
+  /// Game time of the trainee's last tap, in seconds; taps of consecutive actions keep apart too.
+  double lastTapSeconds = -1e9;
 };
 
 /// Where an action stands after a frame.
@@ -33,7 +35,8 @@ enum class ActionStatus { Running, Done, Failed };
 
 class ActionPlayer {
  public:
-  /// Seconds between two taps of one action: never enough taps in a second to count as a skip.
+  /// Seconds between two taps, within an action and across actions: never enough taps in a
+  /// second to count as a skip.
   static constexpr double kTapSpacingSeconds = 0.5;
 
   virtual ~ActionPlayer() = default;

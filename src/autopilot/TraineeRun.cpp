@@ -1,5 +1,6 @@
 #include "autopilot/TraineeRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include "autopilot/ScriptCheck.h"
 #include "autopilot/ScriptParser.h"
 #include "flow/Scenario.h"
+#include "platform/analytics/Analytics.h"
 #include "flow/ScenarioManager.h"
 #include "platform/content/Content.h"
 #include "session/Frontend.h"
@@ -61,18 +63,34 @@ double AwaitRecognition() {
   return SecondsSince(start);
 }
 
+// The last feedback the trainee was given, as the feedback step sent it.
+void PrintFeedback(std::ostream& out) {
+  const auto& events = platform::Analytics::Recorded();
+  const auto last = std::find_if(events.rbegin(), events.rend(),
+                                 [](const platform::Analytics::RecordedEvent& e) { return e.name == "response_analysis"; });
+  if (last == events.rend()) return;
+  std::string line;
+  for (const auto& [name, value] : last->params) {
+    line += line.empty() ? "  feedback: " : ", ";
+    line += name + " " + (std::holds_alternative<double>(value) ? Format("%.2f", std::get<double>(value)) : std::get<std::string>(value));
+  }
+  out << line << "\n";
+}
+
 void PrintSummary(const TraineeRunResult& result, const session::Session& session, std::ostream& out) {
   out << "\nSummary: " << result.stepsStarted << " steps started, run ended ("
       << session::EndReasonName(session.Reason()) << ")";
   out << (result.reachedLastStep ? ", the last step was reached\n" : ", the last step was NOT reached\n");
   if (!result.stalledStep.empty()) out << "  stalled in step \"" << result.stalledStep << "\"\n";
   if (auto* scenario = velmora::ScenarioManager::IsInstantiated() ? velmora::ScenarioManager::Instance() : nullptr;
-      scenario && scenario->activeScenario && !scenario->activeScenario->recordingText.empty()) {
+      scenario && scenario->activeScenario) {
     const velmora::Scenario& s = *scenario->activeScenario;
     out << "  answer heard: \"" << s.recordingText << "\"\n";
-    out << Format("  response time %.1f s, eye contact %.1f s, ", s.responseTime, s.eyeTrackingTime)
-        << s.numListeningWords << " listening words\n";
+    out << Format("  response time %.2f s, eye contact %.2f s, ", s.responseTime, s.eyeTrackingTime)
+        << s.numListeningWords << " listening words, " << (s.wrongAnswerWasSelected ? "a" : "no")
+        << " wrong question chosen\n";
   }
+  PrintFeedback(out);
   out << Format("  %.1f s of game time in %.3f s of wall time", result.gameSeconds, result.wallSeconds);
   out << Format(" (%.3f s waiting for the recogniser, %.3f s synthesizing speech before the run)\n",
                 result.recognitionWaitSeconds, result.synthesisSeconds);
