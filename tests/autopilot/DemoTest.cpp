@@ -1,8 +1,10 @@
 // `velmora demo`: the default scenario played by the default trainee reaches its last step,
-// passes the voice check through the real recogniser, and logs every step's start and end in
-// scenario order.
+// passes the voice check through the real recogniser, logs every step's start and end in
+// scenario order, and sends the feedback on the answer and the survey's answers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "autopilot/ScenarioNames.h"
+#include "core/TextUtils.h"
 #include "platform/content/Content.h"
 #include "platform/scene/Engine.h"
 #include "support/TempFolder.h"
@@ -26,18 +29,34 @@ struct StepEvent {
   std::string step;
 };
 
-std::vector<StepEvent> StepEvents(const std::string& file) {
-  std::vector<StepEvent> events;
+std::vector<nlohmann::json> Events(const std::string& file) {
+  std::vector<nlohmann::json> events;
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
     auto json = nlohmann::json::parse(line, nullptr, false);
-    if (json.is_discarded()) continue;
-    const std::string name = json.value("event", "");
-    if (name == "sequence_start" || name == "sequence_end")
-      events.push_back({name, json["params"].value("sequence_name", "")});
+    if (!json.is_discarded()) events.push_back(std::move(json));
   }
   return events;
 }
+
+std::vector<StepEvent> StepEvents(const std::vector<nlohmann::json>& events) {
+  std::vector<StepEvent> steps;
+  for (const auto& json : events) {
+    const std::string name = json.value("event", "");
+    if (name == "sequence_start" || name == "sequence_end") steps.push_back({name, json["params"].value("sequence_name", "")});
+  }
+  return steps;
+}
+
+// The events called `name`, in order.
+std::vector<nlohmann::json> Named(const std::vector<nlohmann::json>& events, const std::string& name) {
+  std::vector<nlohmann::json> found;
+  for (const auto& json : events)
+    if (json.value("event", "") == name) found.push_back(json);
+  return found;
+}
+
+std::string TrueOrFalse(bool value) { return value ? "True" : "False"; }
 
 }  // namespace
 
@@ -45,7 +64,7 @@ TEST(Demo, PassesTheVoiceCheckReachesTheLastStepAndLogsEveryStepInOrder) {
   testing_support::TempFolder data;
   const Output out = RunVelmora("demo --data " + data.Path());
   ASSERT_EQ(out.status, 0) << out.text;
-  EXPECT_NE(out.text.find("the last step was reached"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("run ended (quit), the last step was reached"), std::string::npos) << out.text;
 
   // The voice check ends only on its phrase: the trainee said it and nothing went wrong there.
   const std::string check = LineWith(out.text, " calibration ");
@@ -53,7 +72,8 @@ TEST(Demo, PassesTheVoiceCheckReachesTheLastStepAndLogsEveryStepInOrder) {
   const size_t after = out.text.find(check) + check.size() + 1;
   EXPECT_NE(out.text.compare(after, 8, "      ! "), 0) << out.text;
 
-  // Every step of the default scenario started and ended, in scenario order.
+  // Every step of the default scenario started and ended, in scenario order; the survey, last,
+  // quits the application instead of ending.
   platform::Engine engine;
   platform::ContentErrors errors;
   auto content = platform::Content::Open(VELMORA_SOURCE_DIR "/content", errors);
@@ -61,15 +81,60 @@ TEST(Demo, PassesTheVoiceCheckReachesTheLastStepAndLogsEveryStepInOrder) {
   std::vector<std::string> problems;
   const auto names = quillfern::autopilot::ReadScenarioNames(*content, content->GetProject().defaultScenario, problems);
   ASSERT_TRUE(problems.empty()) << problems[0];
-  const auto events = StepEvents(data.Path() + "/analytics.jsonl");
-  ASSERT_EQ(events.size(), 2 * names.steps.size()) << out.text;
-  for (size_t i = 0; i < names.steps.size(); ++i) {
-    const std::string& step = names.steps[i].names.back();
-    EXPECT_EQ(events[2 * i].event, "sequence_start") << i;
-    EXPECT_EQ(events[2 * i].step, step);
-    EXPECT_EQ(events[2 * i + 1].event, "sequence_end") << i;
-    EXPECT_EQ(events[2 * i + 1].step, step);
+  ASSERT_EQ(names.steps.back().names.back(), "survey");
+  const auto events = Events(data.Path() + "/analytics.jsonl");
+  const auto steps = StepEvents(events);
+  ASSERT_EQ(steps.size(), 2 * names.steps.size() - 1) << out.text;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const std::string& step = names.steps[i / 2].names.back();
+    EXPECT_EQ(steps[i].event, i % 2 == 0 ? "sequence_start" : "sequence_end") << i;
+    EXPECT_EQ(steps[i].step, step) << i;
   }
+}
+
+TEST(Demo, FeedbackSendsTheAnswersFiguresThenTheSurveySendsThreeAnswersInOrder) {
+  testing_support::TempFolder data;
+  const Output out = RunVelmora("demo --data " + data.Path());
+  ASSERT_EQ(out.status, 0) << out.text;
+  const auto events = Events(data.Path() + "/analytics.jsonl");
+
+  // The feedback scored the figures the summary reports for the scenario record.
+  const auto analyses = Named(events, "response_analysis");
+  ASSERT_EQ(analyses.size(), 1u) << out.text;
+  const auto& params = analyses[0]["params"];
+  double responseTime = -1, eyeContact = -1;
+  int words = -1;
+  char wrong[8] = "";
+  const std::string figures = LineWith(out.text, " listening words, ");
+  ASSERT_EQ(std::sscanf(figures.c_str(), " response time %lf s, eye contact %lf s, %d listening words, %7s", &responseTime,
+                        &eyeContact, &words, wrong),
+            4)
+      << out.text;
+  EXPECT_NEAR(params["response_time"].get<double>(), responseTime, 0.005);
+  // Printed to a hundredth of a second: too close to the threshold to tell from the print.
+  if (std::abs(eyeContact - 0.8 * responseTime) > 0.02) {
+    EXPECT_EQ(params["eye_contact"], TrueOrFalse(eyeContact >= 0.8 * responseTime)) << out.text;
+  }
+  EXPECT_EQ(params["active_listening_words"], TrueOrFalse(words >= 3)) << out.text;
+  EXPECT_EQ(params["considerate_questions"], TrueOrFalse(std::string(wrong) == "no")) << out.text;
+  const std::string heard = LineWith(out.text, "answer heard: ");
+  const std::string transcript = heard.substr(heard.find('"') + 1, heard.rfind('"') - heard.find('"') - 1);
+  EXPECT_EQ(params["calling_by_name"], TrueOrFalse(quillfern::util::TextUtils::OccurrencesInString("marla", transcript) >= 1))
+      << out.text;
+
+  // Then one answer per survey question, in order, each with the tapped answer's label.
+  size_t analysis = 0, first = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i]["event"] == "response_analysis") analysis = i;
+    if (events[i]["event"] == "survey_answer" && first == 0) first = i;
+  }
+  const auto answers = Named(events, "survey_answer");
+  ASSERT_EQ(answers.size(), 3u) << out.text;
+  EXPECT_LT(analysis, first);
+  const char* labels[] = {"Very", "Somewhat", "Very"};
+  for (size_t i = 0; i < answers.size(); ++i)
+    EXPECT_EQ(answers[i]["params"].value("question_number_" + std::to_string(i + 1), ""), labels[i]) << answers[i].dump();
+  EXPECT_NE(out.text.find("feedback: response_time"), std::string::npos) << out.text;
 }
 
 TEST(Demo, HeadsetTraineeGazesItsWayThroughTheDefaultScenario) {

@@ -1,5 +1,6 @@
 // The shipped default scenario played from its first step to its last by a small driver that
-// presses the steps' buttons and says the voice check's phrase through the recogniser's event.
+// presses the steps' buttons, says the voice check's phrase through the recogniser's event and
+// answers the survey, which quits the application.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "feedback/SurveySequence.h"
 #include "flow/BriefSequence.h"
 #include "flow/Sequence.h"
 #include "platform/scene/Engine.h"
@@ -35,6 +37,8 @@ class Driver {
     if (name == "start") Press(*step, "Main Panel/Start");
     else if (name == "view_mode") Press(*step, "Hand-held");
     else if (name == "calibration") Say("i'm ready");
+    else if (name == "feedback") Press(*step, "Footer/Continue");
+    else if (auto* survey = step->GetComponent<quillfern::velmora::SurveySequence>()) Answer(*step, *survey);
     else if (auto* brief = step->GetComponent<quillfern::velmora::BriefSequence>()) Read(*step, *brief, name);
   }
 
@@ -47,6 +51,14 @@ class Driver {
     ASSERT_TRUE(node) << "no button " << path << " in " << step.Name();
     if (!node->ActiveInHierarchy() || pressed_.Get() == node) return;
     pressed_ = node;
+    node->GetComponent<quillfern::vr::VRButton>()->Clicked();
+  }
+  // Picks the first answer, then confirms it, one press per frame.
+  void Answer(platform::Node& step, quillfern::velmora::SurveySequence& survey) {
+    if (survey.surveyCompleted) return;
+    const char* path = survey.selectedAnswer ? "Next" : "Answers Panel/Answers Background/Answers/Answer Very";
+    platform::Node* node = step.Find(path);
+    ASSERT_TRUE(node) << "no button " << path << " in " << step.Name();
     node->GetComponent<quillfern::vr::VRButton>()->Clicked();
   }
   void Say(const std::string& phrase) {
@@ -68,7 +80,7 @@ class Driver {
   bool said_ = false;
 };
 
-TEST(DefaultScenario, RunsFromTheStartScreenToTheEndMenu) {
+TEST(DefaultScenario, RunsFromTheStartScreenToTheSurveyWhichQuits) {
   testing_support::TempFolder data;
   quillfern::session::SessionOptions options;
   options.contentDir = VELMORA_SOURCE_DIR "/content";
@@ -82,12 +94,13 @@ TEST(DefaultScenario, RunsFromTheStartScreenToTheEndMenu) {
   session.StepStarted.Add([&](const std::string& name, double) { started.push_back(name); });
   session.StepEnded.Add([&](const std::string& name, double) { ended.push_back(name); });
   HeadlessFrontend frontend;
-  EXPECT_EQ(session.Run(frontend), EndReason::ScenarioOver);
+  EXPECT_EQ(session.Run(frontend), EndReason::Quit);
 
-  const std::vector<std::string> steps = {"start",   "disclaimer", "view_mode", "calibration", "brief_intro",
-                                          "Overheard", "conversation", "brief_answer", "recording", "playback",
-                                          "feedback", "card_quiz", "survey", "end"};
+  std::vector<std::string> steps = {"start",   "disclaimer", "view_mode", "calibration", "brief_intro",
+                                    "Overheard", "conversation", "brief_answer", "recording", "playback",
+                                    "feedback", "card_quiz", "survey"};
   EXPECT_EQ(started, steps);
+  steps.pop_back();  // the survey quits instead of ending
   EXPECT_EQ(ended, steps);
   ASSERT_FALSE(driver.scrolls.empty());
   EXPECT_EQ(driver.scrolls.front().first, "brief_intro");
@@ -105,6 +118,7 @@ TEST(DefaultScenario, RunsFromTheStartScreenToTheEndMenu) {
     expected.push_back("sequence_start " + name);
     expected.push_back("sequence_end " + name);
   }
+  expected.push_back("sequence_start survey");
   EXPECT_EQ(events, expected);
 }
 
