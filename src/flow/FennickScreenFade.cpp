@@ -2,7 +2,7 @@
 
 #include "platform/content/Registry.h"
 #include "platform/scene/Node.h"
-#include "platform/ui/MeshRenderer.h"
+#include "platform/graphics/MeshRenderer.h"
 
 namespace quillfern::velmora {
 

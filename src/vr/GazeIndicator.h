@@ -4,7 +4,7 @@
 #include "core/Singleton.h"
 #include "platform/core/Ref.h"
 #include "platform/scene/Node.h"
-#include "platform/ui/MeshRenderer.h"
+#include "platform/graphics/MeshRenderer.h"
 
 namespace quillfern::vr {
 

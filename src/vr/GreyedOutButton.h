@@ -9,7 +9,7 @@
 #include "platform/core/Ref.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Component.h"
-#include "platform/ui/SpriteRenderer.h"
+#include "platform/graphics/SpriteRenderer.h"
 #include "platform/ui/WorldText.h"
 
 namespace quillfern::vr {

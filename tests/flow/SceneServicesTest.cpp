@@ -8,7 +8,7 @@
 #include "platform/audio/AudioHeadlessOutput.h"
 #include "platform/camera/Camera.h"
 #include "platform/scene/Engine.h"
-#include "platform/ui/MeshRenderer.h"
+#include "platform/graphics/MeshRenderer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/PngImage.h"
 #include "platform/scene/Node.h"
-#include "platform/ui/MeshRenderer.h"
+#include "platform/graphics/MeshRenderer.h"
 #include "platform/xr/StereoDevice.h"
 #include "render/XvfbServer.h"
 #include "session/Session.h"

@@ -19,9 +19,11 @@
 #include "platform/time/Time.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/MeshRenderer.h"
+#include "platform/graphics/DrawList.h"
+#include "platform/graphics/MeshRenderer.h"
+#include "platform/graphics/Painter.h"
+#include "platform/graphics/SpriteRenderer.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/SpriteRenderer.h"
 #include "platform/ui/Text.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/xr/GazePointer.h"
@@ -55,6 +57,23 @@ std::pair<int, int> PanelSpan(const PngImage& image, int y, int from, int to) {
     }
   return {first, last};
 }
+
+// A kind of drawing the renderer has never heard of: a square of `size` metres in the node's
+// plane, in the see-through pass; it counts the views that asked it.
+struct Square : Component, Drawable {
+  Color color{1, 0.5f, 0, 1};
+  float size = 1.0f;
+  mutable int viewsAsked = 0;
+  void Collect(const DrawView& view, Painter&, DrawList& list) const override {
+    if (!view.camera) return;
+    ++viewsAsked;
+    list.Add(DrawPass::SeeThrough, [this, viewProjection = view.viewProjection](Painter& p) {
+      p.BeginQuads(viewProjection);
+      p.Quad(RectCorners(GetNode().LocalToWorld(), {-size / 2, -size / 2, size, size}), color, "");
+      p.EndQuads();
+    });
+  }
+};
 
 struct WindowDrawing : ::testing::Test {
   static void SetUpTestSuite() { render_testing::SharedXvfb(); }
@@ -359,6 +378,27 @@ TEST_F(WindowDrawing, GazeReticleIsADotAtRestAndARingOverATarget) {
   EXPECT_FALSE(Whitish(over.At(kWidth / 2, kHeight / 2)));  // the ring's hole
   EXPECT_TRUE(Whitish(over.At(kWidth / 2 + 11, kHeight / 2)));
   EXPECT_TRUE(Whitish(over.At(kWidth / 2, kHeight / 2 - 11)));
+}
+
+TEST_F(WindowDrawing, ANewDrawableIsAskedInEveryViewAndDrawnWhileEnabled) {
+  AddMainCamera();
+  Node& node = scene.CreateRoot("Square");
+  node.SetLocalPosition({0, 0, 2});
+  auto& square = node.AddComponent<Square>();
+  Open();
+  engine.Step();
+  PngImage shown = Shoot("square");
+  EXPECT_TRUE(Near(shown.At(kWidth / 2, kHeight / 2), square.color));
+  // 1 m at 2 m is about 312 pixels: the square ends near 156 pixels from the centre.
+  EXPECT_TRUE(Near(shown.At(kWidth / 2 + 150, kHeight / 2), square.color));
+  EXPECT_TRUE(Near(shown.At(kWidth / 2 + 162, kHeight / 2), kClear));
+
+  square.SetEnabled(false);
+  const int asked = square.viewsAsked;
+  engine.Step();
+  PngImage hidden = Shoot("hidden");
+  EXPECT_TRUE(Near(hidden.At(kWidth / 2, kHeight / 2), kClear));
+  EXPECT_EQ(square.viewsAsked, asked) << "a disabled drawable is not asked";
 }
 
 TEST_F(WindowDrawing, MissingFontIsReportedOnceAndThePanelIsDrawnWithoutText) {

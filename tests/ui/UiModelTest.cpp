@@ -9,7 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/TextLayout.h"
+#include "platform/graphics/TextLayout.h"
 
 using namespace platform;
 

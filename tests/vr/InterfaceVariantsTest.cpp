@@ -8,7 +8,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/GraphicRaycaster.h"
-#include "platform/ui/SpriteRenderer.h"
+#include "platform/graphics/SpriteRenderer.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/WorldText.h"
 #include "platform/xr/GazeRaycaster.h"

@@ -7,7 +7,7 @@
 #include "platform/log/Log.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Material.h"
+#include "platform/graphics/Material.h"
 #include "vr/GazeIndicator.h"
 #include "vr/VRButton.h"
 #include "vr/VRRigManager.h"

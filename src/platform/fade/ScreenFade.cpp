@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/camera/Camera.h"
 #include "platform/content/Registry.h"
+#include "platform/graphics/DrawList.h"
+#include "platform/graphics/Painter.h"
+#include "platform/scene/Node.h"
 #include "platform/time/Time.h"
 
 namespace platform {
@@ -28,6 +32,21 @@ Routine ScreenFade::Fade(float startAlpha, float endAlpha) {
     if (!self) co_return;
   }
   currentAlpha = endAlpha;
+}
+
+
+void ScreenFade::Collect(const DrawView& view, Painter&, DrawList& list) const {
+  if (!view.camera || currentAlpha <= 0.0f) return;
+  const Camera* owner = GetNode().GetComponentInParent<Camera>();
+  if (owner && owner != view.camera) return;
+  auto draw = [this](Painter& p) {
+    Color color = fadeColor;
+    color.a = std::clamp(currentAlpha, 0.0f, 1.0f);
+    p.BeginQuads(Mat4(1.0f));  // clip space: the quad covers the view
+    p.Quad({Vec3(-1, -1, 0), Vec3(-1, 1, 0), Vec3(1, 1, 0), Vec3(1, -1, 0)}, color, "");
+    p.EndQuads();
+  };
+  list.Add(DrawPass::Fade, draw, sortingOrder);
 }
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "platform/log/Log.h"
-#include "platform/ui/TextLabel.h"
 
 namespace platform::render {
 namespace {
@@ -68,11 +67,10 @@ float TextDrawer::RealWidth(const TextLine& line) const {
   return width;
 }
 
-void TextDrawer::Draw(const TextLabel& label, const Mat4& model, QuadBatch& batch) const {
-  if (!HasFont() || label.text.empty()) return;
-  const TextLayout layout = label.Layout();
-  const Rect rect = label.LocalRect();
-  const float align = HorizontalAlign(label.alignment);
+void TextDrawer::Draw(const TextLayout& layout, const Rect& rect, TextAlignment alignment, const Mat4& model,
+                      QuadBatch& batch) const {
+  if (!HasFont()) return;
+  const float align = HorizontalAlign(alignment);
   for (const TextLine& line : layout.Lines()) {
     // The layout placed the line with approximate advances; the font's own are kept, the line
     // re-aligned the same way, and squeezed only when it would leave the label's rectangle.

@@ -9,11 +9,7 @@
 #include "platform/math/Math.h"
 #include "platform/render/FontAtlas.h"
 #include "platform/render/QuadBatch.h"
-#include "platform/ui/TextLayout.h"
-
-namespace platform {
-class TextLabel;
-}
+#include "platform/graphics/TextLayout.h"
 
 namespace platform::render {
 
@@ -27,8 +23,10 @@ class TextDrawer {
 
   /// True when the regular face loaded (without it no text is drawn).
   bool HasFont() const { return regular_.atlas != nullptr; }
-  /// Adds the glyphs of `label` placed by `model` (label units to world) to `batch`.
-  void Draw(const TextLabel& label, const Mat4& model, QuadBatch& batch) const;
+  /// Adds the glyphs of `layout`, laid out in `rect` with `alignment`, placed by `model` (layout
+  /// units to world) to `batch`.
+  void Draw(const TextLayout& layout, const Rect& rect, TextAlignment alignment, const Mat4& model,
+            QuadBatch& batch) const;
 
  private:
   struct Face {

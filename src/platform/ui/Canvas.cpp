@@ -4,9 +4,12 @@
 
 #include "platform/camera/Camera.h"
 #include "platform/content/Registry.h"
+#include "platform/graphics/DrawList.h"
+#include "platform/graphics/Painter.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/TextLabel.h"
 
@@ -80,5 +83,37 @@ void Canvas::Layout(Vec2 screenSize) {
 Canvas* Canvas::Of(const Node& node) { return node.GetComponentInParent<Canvas>(); }
 
 void Canvas::OnLateFrame() { Layout(Engine::Current().GetInput().ScreenSize()); }
+
+
+namespace {
+// Draws the images and labels of `node` and its subtree that `camera` (nullptr: the overlay) sees.
+void PaintNode(const Node& node, const Camera* camera, bool isRoot, Painter& painter) {
+  if (!node.ActiveInHierarchy()) return;
+  if (!isRoot && node.GetComponent<Canvas>()) return;  // a nested panel draws itself
+  if (!camera || camera->DrawsLayer(node.Layer())) {
+    const Mat4 model = node.LocalToWorld();
+    if (auto* image = node.GetComponent<Image>(); image && image->Enabled()) {
+      if (auto* rect = node.GetComponent<RectTransform>())
+        painter.Quad(RectCorners(model, rect->LocalRect()), image->color, image->sprite);
+    }
+    if (auto* label = node.GetComponent<TextLabel>(); label && label->Enabled()) label->Paint(painter, model);
+  }
+  for (auto& child : node.Children()) PaintNode(*child, camera, false, painter);
+}
+}  // namespace
+
+void Canvas::Collect(const DrawView& view, Painter&, DrawList& list) const {
+  const bool cameraPanel = renderMode == RenderMode::ScreenSpaceCamera;
+  const bool shown = view.camera ? renderMode == RenderMode::WorldSpace || (cameraPanel && worldCamera.Get() == view.camera)
+                                 : renderMode == RenderMode::ScreenSpaceOverlay || (cameraPanel && !worldCamera);
+  if (!shown) return;
+  auto draw = [this, view](Painter& p) {
+    p.BeginQuads(view.viewProjection);
+    PaintNode(GetNode(), view.camera, true, p);
+    p.EndQuads();
+  };
+  const float distance = view.camera ? glm::length(GetNode().Position() - view.eye) : 0.0f;
+  list.Add(DrawPass::SeeThrough, draw, sortingOrder, distance, DrawKind::Panel);
+}
 
 }  // namespace platform

@@ -5,9 +5,11 @@
 //    corner (position = screen centre, scale = ScaleFactor()); drawn last, without depth.
 //  - ScreenSpaceCamera: the root is put `planeDistance` metres in front of `worldCamera`, facing
 //    it and scaled to fill its view; drawn by that camera only (as overlay when it has none).
-// The drawing reads renderMode, worldCamera, sortingOrder, and for each element below the root
-// its node's LocalToWorld() with the element's RectTransform::LocalRect().
+// A panel draws its images and labels (each element's RectTransform::LocalRect() placed by its
+// node's LocalToWorld()) among the see-through things of the views it appears in, or in the
+// screen overlay; a nested panel draws itself.
 #include "platform/core/Ref.h"
+#include "platform/graphics/Drawable.h"
 #include "platform/math/Math.h"
 #include "platform/scene/Component.h"
 
@@ -18,7 +20,7 @@ class Node;
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 
-class Canvas : public Component {
+class Canvas : public Component, public Drawable {
  public:
   RenderMode renderMode = RenderMode::WorldSpace;
   /// Camera of a ScreenSpaceCamera panel (world-space panels: the camera that receives pointer events).
@@ -35,6 +37,9 @@ class Canvas : public Component {
   void Layout(Vec2 screenSize);
   /// The panel this node belongs to (nearest Canvas on it or an ancestor), or nullptr.
   static Canvas* Of(const Node& node);
+  /// World-space panels, and screen-camera panels in their camera's views, are see-through items
+  /// of the views; overlay panels (and screen-camera ones without a camera) items of the overlay.
+  void Collect(const DrawView& view, Painter& painter, DrawList& list) const override;
 
  protected:
   void OnLateFrame() override;

@@ -4,8 +4,11 @@
 
 #include "platform/camera/Camera.h"
 #include "platform/content/Registry.h"
+#include "platform/graphics/DrawList.h"
+#include "platform/graphics/Painter.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 
 namespace platform {
@@ -66,6 +69,22 @@ std::string TextLabel::LinkId(int index) const {
   TextLayout layout = Layout();
   if (index < 0 || size_t(index) >= layout.LinkIds().size()) return {};
   return layout.LinkIds()[size_t(index)];
+}
+
+
+void TextLabel::Paint(Painter& painter, const Mat4& model) const {
+  if (text.empty()) return;
+  painter.Text(Layout(), LocalRect(), alignment, model);
+}
+
+void TextLabel::Collect(const DrawView& view, Painter&, DrawList& list) const {
+  if (!view.camera || Canvas::Of(GetNode()) || !view.camera->DrawsLayer(GetNode().Layer())) return;
+  auto draw = [this, viewProjection = view.viewProjection](Painter& p) {
+    p.BeginQuads(viewProjection);
+    Paint(p, GetNode().LocalToWorld());
+    p.EndQuads();
+  };
+  list.Add(DrawPass::SeeThrough, draw, 0, glm::length(GetNode().Position() - view.eye), DrawKind::Text);
 }
 
 }  // namespace platform

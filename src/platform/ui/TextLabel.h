@@ -1,18 +1,20 @@
 #pragma once
 // Base of the text labels (panel Text and WorldText): the text, its style and the rectangle it
 // fills (the node's RectTransform; without one, an unbounded box whose top-left is the origin).
-// The drawing reads Layout() (runs with styles and boxes) and the node's LocalToWorld().
+// A label outside any panel is drawn in the world among the see-through things; a panel draws its
+// own labels.
 #include <string>
 
+#include "platform/graphics/Drawable.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/math/Math.h"
 #include "platform/scene/Component.h"
-#include "platform/ui/TextLayout.h"
 
 namespace platform {
 
 class Camera;
 
-class TextLabel : public Component {
+class TextLabel : public Component, public Drawable {
  public:
   std::string text;
   Color color = Color::White();
@@ -39,6 +41,11 @@ class TextLabel : public Component {
   int FindLinkAt(Vec2 screen, const Camera* camera) const;
   /// Identifier of link `index` of the current text, or "" when there is no such link.
   std::string LinkId(int index) const;
+
+  /// Adds the laid-out text, placed by `model`, to the painter's current run of quads.
+  void Paint(Painter& painter, const Mat4& model) const;
+  /// In camera views that draw the node's layer, when outside any panel: a see-through item.
+  void Collect(const DrawView& view, Painter& painter, DrawList& list) const override;
 };
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include "platform/camera/Camera.h"
 #include "platform/content/Registry.h"
+#include "platform/graphics/DrawList.h"
+#include "platform/graphics/Painter.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
 #include "platform/ui/Image.h"
@@ -87,6 +89,30 @@ void GazePointer::MoveTo(PointerEventTrigger* trigger) {
   targetHit_ = hit_;
   if (previous) previous->pointerExit.Invoke(left);
   if (Ref<PointerEventTrigger> entered = trigger; entered) entered->pointerEnter.Invoke(hit_);
+}
+
+
+namespace {
+// Angular radii of the reticle, in degrees: a dot at rest, a ring over a target.
+constexpr float kReticleDot = 0.35f;
+constexpr float kReticleRing = 1.2f;
+// Distance at which the reticle floats when the gaze meets nothing, in metres.
+constexpr float kReticleRestDistance = 2.0f;
+}  // namespace
+
+void GazePointer::Collect(const DrawView& view, Painter&, DrawList& list) const {
+  if (!view.mainCamera) return;
+  auto draw = [this, view](Painter& p) {
+    const Node& eye = view.camera->GetNode();
+    const Vec3 at = HasHit() ? HitPoint() : eye.Position() + eye.Forward() * kReticleRestDistance;
+    const float distance = glm::max(glm::length(at - view.eye), view.camera->nearClip * 2.0f);
+    const float radius = distance * std::tan(glm::radians(HasHit() ? kReticleRing : kReticleDot));
+    const Vec3 right = eye.Right() * radius, up = eye.Up() * radius;
+    p.BeginQuads(view.viewProjection);
+    p.ReticleQuad({at - right - up, at - right + up, at + right + up, at + right - up}, HasHit());
+    p.EndQuads();
+  };
+  list.Add(DrawPass::Reticle, draw);
 }
 
 }  // namespace platform

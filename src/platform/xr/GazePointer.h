@@ -4,10 +4,12 @@
 // disabled like any component; while disabled it points at nothing.
 // What it hits: the nearest active collider on its layers, or the nearest ray-cast-target image of
 // a panel that carries a GazeRaycaster. Events go to the nearest PointerEventTrigger on the hit node
-// or above it. The drawing reads HasHit() and HitPoint() to place the reticle.
+// or above it. It draws the reticle in the main camera's views: a dot ahead of the eye, a ring
+// on what it hits.
 #include <cstdint>
 
 #include "platform/core/Ref.h"
+#include "platform/graphics/Drawable.h"
 #include "platform/math/Math.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Component.h"
@@ -15,7 +17,7 @@
 
 namespace platform {
 
-class GazePointer : public Component {
+class GazePointer : public Component, public Drawable {
  public:
   /// Longest distance the gaze reaches, in metres.
   float maxDistance = 20.0f;
@@ -28,6 +30,8 @@ class GazePointer : public Component {
   Vec3 HitPoint() const { return hit_.worldPosition; }
   /// The node the ray met in the last frame, or nullptr.
   Node* HitNode() const { return hit_.hitNode.Get(); }
+  /// In the main camera's views: the reticle item.
+  void Collect(const DrawView& view, Painter& painter, DrawList& list) const override;
   /// The trigger that last received pointer enter and has not yet received pointer exit, or nullptr.
   PointerEventTrigger* CurrentTarget() const { return target_.Get(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A material: a shader name, a colour, an optional texture and named float properties that the
-// shader reads (the gaze ring's "_Angle"). Shared between the renderers that use it. The drawing reads all four.
+// shader reads (the gaze ring's "_Angle"). Shared between the renderers that use it. The drawing
+// reads all four; the shader name's words choose how (see DrawsRing, DrawsUnlit, DeclaresSeeThrough).
 #include <map>
 #include <string>
 
@@ -23,6 +24,14 @@ class Material : public Asset {
   float GetFloat(const std::string& name, float fallback = 0.0f) const;
   /// True when the property `name` was set.
   bool HasFloat(const std::string& name) const { return floats_.count(name) != 0; }
+
+  /// True when it draws the dwell ring: an "_Angle" property or "ring" in the shader name.
+  bool DrawsRing() const;
+  /// True when it is drawn without light: "unlit" or "ui" in the shader name, or a ring.
+  bool DrawsUnlit() const;
+  /// True when it is see-through whatever its texture: colour alpha below 1, a ring, or
+  /// "transparent" or "fade" in the shader name.
+  bool DeclaresSeeThrough() const;
 
  private:
   std::map<std::string, float> floats_;

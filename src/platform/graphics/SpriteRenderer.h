@@ -1,14 +1,15 @@
 #pragma once
 // A sprite drawn in the world on its node's plane (local X right, Y up), centred on the node.
-// The drawing reads sprite, color, size, sortingOrder and the node's LocalToWorld().
+// Always among the see-through things.
 #include <string>
 
+#include "platform/graphics/Drawable.h"
 #include "platform/math/Math.h"
 #include "platform/scene/Component.h"
 
 namespace platform {
 
-class SpriteRenderer : public Component {
+class SpriteRenderer : public Component, public Drawable {
  public:
   /// Content path of the sprite image; empty draws a plain rectangle.
   std::string sprite;
@@ -18,6 +19,9 @@ class SpriteRenderer : public Component {
   Vec2 size{1.0f, 1.0f};
   /// Sprites with a higher order are drawn over lower ones.
   int sortingOrder = 0;
+
+  /// In camera views that draw the node's layer: a see-through item.
+  void Collect(const DrawView& view, Painter& painter, DrawList& list) const override;
 };
 
 }  // namespace platform

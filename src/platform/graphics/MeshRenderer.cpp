@@ -1,0 +1,31 @@
+#include "platform/graphics/MeshRenderer.h"
+
+#include "platform/camera/Camera.h"
+#include "platform/content/Registry.h"
+#include "platform/graphics/DrawList.h"
+#include "platform/graphics/Painter.h"
+#include "platform/scene/Node.h"
+
+namespace platform {
+
+VELMORA_REGISTER_ROOT(MeshRenderer) {
+  type.Field("mesh", &MeshRenderer::mesh)
+      .Field("sharedMaterial", &MeshRenderer::sharedMaterial)
+      .Field("sortingOrder", &MeshRenderer::sortingOrder);
+}
+
+void MeshRenderer::Collect(const DrawView& view, Painter& painter, DrawList& list) const {
+  if (!view.camera || !view.camera->DrawsLayer(GetNode().Layer())) return;
+  const Material* material = sharedMaterial.get();
+  const bool seeThrough = material && (material->DeclaresSeeThrough() || painter.TextureHasAlpha(material->texture));
+  auto draw = [this, viewProjection = view.viewProjection](Painter& p) {
+    p.Mesh(mesh, sharedMaterial.get(), GetNode().LocalToWorld(), viewProjection);
+  };
+  if (!seeThrough) {
+    list.Add(DrawPass::Opaque, draw);
+    return;
+  }
+  list.Add(DrawPass::SeeThrough, draw, sortingOrder, glm::length(GetNode().Position() - view.eye), DrawKind::Mesh);
+}
+
+}  // namespace platform
