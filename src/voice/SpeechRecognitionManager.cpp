@@ -1,6 +1,7 @@
 #include "voice/SpeechRecognitionManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -27,7 +28,10 @@ using platform::speech::SpeechRecognitionEvent;
 constexpr const char* kDefaultModel = "en-US_BroadbandModel";
 constexpr const char* kRecordingTag = "ExampleStreaming.RecordingHandler()";
 constexpr const char* kErrorTag = "ExampleStreaming.OnError()";
-constexpr const char* kRecognizeTag = "InternalOnRecognize";
+// The alternatives' tag ends in a space and the details' tag does not; readers of the log match
+// them as written.
+constexpr const char* kAlternativeTag = "InternalOnRecognize: ";
+constexpr const char* kDetailTag = "InternalOnRecognize:";
 // Key of the ping's do-nothing listener.
 constexpr int kPingHandler = 1;
 
@@ -54,10 +58,11 @@ std::string Fixed(double value, int decimals) {
   return buffer;
 }
 
+// The shortest text that reads back as the same number ("0.5", "1.25", "3").
 std::string Number(double value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%g", value);
-  return buffer;
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
 }
 
 float PeakOfSquares(const std::vector<float>& samples) {
@@ -282,18 +287,18 @@ void SpeechRecognitionManager::InternalOnRecognize(const SpeechRecognitionEvent&
 void SpeechRecognitionManager::LogRecognizeDetails(const platform::speech::SpeechRecognitionResult& result) {
   using platform::LogLevel;
   for (const auto& alternative : result.alternatives)
-    LogTagged(LogLevel::Info, kRecognizeTag,
+    LogTagged(LogLevel::Info, kAlternativeTag,
               alternative.transcript + " (" + (result.final ? "Final" : "Interim") + ", " +
-                  Fixed(alternative.confidence, 2) + ")");
+                  Fixed(alternative.confidence, 2) + ")\n");
   for (const auto& keyword : result.keywordsResult)
-    LogTagged(LogLevel::Info, kRecognizeTag,
+    LogTagged(LogLevel::Info, kDetailTag,
               "keyword: " + keyword.normalizedText + ", confidence: " + Number(keyword.confidence) +
                   ", start time: " + Number(keyword.startTime) + ", end time: " + Number(keyword.endTime));
   for (const auto& entry : result.wordAlternatives) {
-    LogTagged(LogLevel::Info, kRecognizeTag,
+    LogTagged(LogLevel::Info, kDetailTag,
               "Word alternatives found. Start time: " + Number(entry.startTime) + " | EndTime: " + Number(entry.endTime));
     for (const auto& alternative : entry.alternatives)
-      LogTagged(LogLevel::Info, kRecognizeTag,
+      LogTagged(LogLevel::Info, kDetailTag,
                 "\t word: " + alternative.word + " | confidence: " + Number(alternative.confidence));
   }
 }

@@ -401,6 +401,18 @@ TEST_F(WindowDrawing, ANewDrawableIsAskedInEveryViewAndDrawnWhileEnabled) {
   EXPECT_EQ(square.viewsAsked, asked) << "a disabled drawable is not asked";
 }
 
+TEST_F(WindowDrawing, TheScreenSaverStaysOffWhileTheWindowIsOpen) {
+  // Left to itself SDL would keep the screen saver on with this hint.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  AddMainCamera();
+  Open();
+  SDL_ResetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER);
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+  SDL_EnableScreenSaver();
+  engine.Step();
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled()) << "switched back on, it is off again by the next frame";
+}
+
 TEST_F(WindowDrawing, MissingFontIsReportedOnceAndThePanelIsDrawnWithoutText) {
   AddMainCamera();
   AddPanel();

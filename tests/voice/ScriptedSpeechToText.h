@@ -26,11 +26,13 @@ struct SpeechJournal {
 
   /// Delivers one result with `transcripts` as its alternatives.
   void Push(bool final, std::vector<std::string> transcripts) {
-    platform::speech::SpeechRecognitionEvent event;
     platform::speech::SpeechRecognitionResult result;
     result.final = final;
     for (auto& t : transcripts) result.alternatives.push_back({std::move(t), 0.9, {}, {}});
-    event.results.push_back(std::move(result));
+    Deliver({0, {std::move(result)}});
+  }
+  /// Delivers `event` as the client's result callback would.
+  void Deliver(const platform::speech::SpeechRecognitionEvent& event) {
     if (onResult) onResult(event);
   }
   /// Delivers a service error the way a client does: the stream has ended.

@@ -191,17 +191,48 @@ TEST_F(RecogniserTest, InterimResultsAreNeverPublished) {
   EXPECT_EQ(manager->DebugInfo().size(), logged);
 }
 
-TEST_F(RecogniserTest, VerboseLogsEachAlternativeWithItsConfidence) {
-  Manager().verbosity = Verbosity::Verbose;
+// The verbose diagnostics of one run: device, every alternative, keyword and word alternative of a
+// result, and an error, each under its tag and in its exact form.
+std::vector<std::string> VerboseLines(Verbosity verbosity, SpeechRecognitionManager& manager, platform::Engine& engine,
+                                      SpeechJournal& journal) {
+  manager.verbosity = verbosity;
   platform::LogCapture log;
   engine.RunFor(1.5);
-  Subscribe();
+  manager.PhraseCompletedEvent.AddListener({&manager, 0}, [](const std::string&) {});
   engine.Step();
-  journal->Push(false, {"hello mar"});
-  journal->Push(true, {"hello marla"});
-  EXPECT_TRUE(log.Contains("[InternalOnRecognize] hello mar (Interim, 0.90)"));
-  EXPECT_TRUE(log.Contains("[InternalOnRecognize] hello marla (Final, 0.90)"));
-  EXPECT_TRUE(log.Contains("[ExampleStreaming.RecordingHandler()] devices: Test microphone"));
+  platform::speech::SpeechRecognitionResult result;
+  result.final = true;
+  result.alternatives = {{"Hello Marla", 0.934, {}, {}}, {"hello marla's", 0.5, {}, {}}};
+  result.keywordsResult = {{"marla", "marla", 1.5, 2.25, 0.87}};
+  result.wordAlternatives = {{1.5, 2.25, {{"marla", 0.8}, {"marlow", 0.125}}}};
+  journal.Push(false, {"hello mar"});
+  journal.Deliver({0, {result}});
+  journal.Fail("stream closed");
+  std::vector<std::string> lines;
+  for (const auto& line : log.Lines())
+    if (line.text.find("devices:") != std::string::npos || line.text.rfind("[InternalOnRecognize", 0) == 0 ||
+        line.text.rfind("[ExampleStreaming.OnError()]", 0) == 0)
+      lines.push_back(line.text);
+  return lines;
+}
+
+TEST_F(RecogniserTest, VerboseDiagnosticsUseTheirTagsAndExactLines) {
+  const std::vector<std::string> expected = {
+      "[ExampleStreaming.RecordingHandler()] devices: Test microphone",
+      "[InternalOnRecognize: ] hello mar (Interim, 0.90)\n",
+      "[InternalOnRecognize: ] Hello Marla (Final, 0.93)\n",
+      "[InternalOnRecognize: ] hello marla's (Final, 0.50)\n",
+      "[InternalOnRecognize:] keyword: marla, confidence: 0.87, start time: 1.5, end time: 2.25",
+      "[InternalOnRecognize:] Word alternatives found. Start time: 1.5 | EndTime: 2.25",
+      "[InternalOnRecognize:] \t word: marla | confidence: 0.8",
+      "[InternalOnRecognize:] \t word: marlow | confidence: 0.125",
+      "[ExampleStreaming.OnError()] Error! stream closed",
+  };
+  EXPECT_EQ(VerboseLines(Verbosity::Verbose, Manager(), engine, *journal), expected);
+}
+
+TEST_F(RecogniserTest, WithoutVerbosityNoDiagnosticsAreLogged) {
+  EXPECT_TRUE(VerboseLines(Verbosity::None, Manager(), engine, *journal).empty());
 }
 
 TEST_F(RecogniserTest, DebugLogHoldsAtMostSixEntries) {

@@ -20,6 +20,8 @@ DesktopWindow::DesktopWindow(Engine& engine, std::unique_ptr<Window> window, con
     : engine_(engine), window_(std::move(window)), renderer_(std::make_unique<SceneRenderer>(renderer)) {
   engine_.GetInput().SetGyroscope(false);
   engine_.AddSystem(this);
+  // A trainee who only speaks and looks touches no key for minutes: the screen must not sleep.
+  SDL_DisableScreenSaver();
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -39,6 +41,8 @@ void DesktopWindow::PollInput(Input& input) {
   input_.SetSizes({float(window_->WindowWidth()), float(window_->WindowHeight())},
                   {float(window_->DrawableWidth()), float(window_->DrawableHeight())});
   input.SetScreenSize({float(window_->DrawableWidth()), float(window_->DrawableHeight())});
+  // The environment (SDL_VIDEO_ALLOW_SCREENSAVER) or a library may switch it back on.
+  if (SDL_IsScreenSaverEnabled()) SDL_DisableScreenSaver();
   SDL_Event event;
   while (SDL_PollEvent(&event))
     if (!input_.Handle(event, input) && !closed_) {

@@ -2,7 +2,8 @@
 // The desktop view of a run: a window that joins the engine's frame, feeds mouse and keyboard
 // into the engine's input when input is polled, draws the scenes after the late frame ticks,
 // writes the screenshots that are due, and shows the picture. Closing the window asks the
-// engine to quit. There is no gyroscope on a desktop; the input says so.
+// engine to quit. There is no gyroscope on a desktop; the input says so. While it is open the
+// screen saver stays off.
 #include <memory>
 #include <string>
 #include <vector>
