@@ -29,55 +29,8 @@ VELMORA_REGISTER_ROOT(Sequence) { SequenceRegistration::Describe(type); }
 
 namespace {
 
-using platform::FieldInfo;
-using platform::FieldKind;
-using platform::Object;
-
 // Where the rig goes when the step has no head marker.
 const platform::Vec3 kDefaultRigPosition(0.0f, 1.2f, -0.75f);
-
-const ButtonReferences* PairContaining(const PlatformSpecificUI& ui, const Object* item) {
-  for (const ButtonReferences& pair : ui.buttonReferences)
-    if (pair.Contains(item)) return &pair;
-  return nullptr;
-}
-
-std::string Describe(const Object* object) {
-  if (auto* node = dynamic_cast<const platform::Node*>(object)) return "node '" + node->Name() + "'";
-  if (auto* component = dynamic_cast<const platform::Component*>(object))
-    return component->TypeName() + " on '" + component->GetNode().Name() + "'";
-  return "an object";
-}
-
-// False (with a warning) when the pair's item cannot be stored in the field: it keeps its value.
-bool Fits(const FieldInfo& field, const Object* replacement, const platform::Component& step) {
-  if (!replacement || field.accepts(const_cast<Object*>(replacement))) return true;
-  platform::Log::Warning("UI swap of " + step.TypeName() + "." + field.name + " on '" + step.GetNode().Name() + "': " +
-                         Describe(replacement) + " does not fit the field, which keeps its value");
-  return false;
-}
-
-void SwapReference(const FieldInfo& field, void* address, const PlatformSpecificUI& ui, const platform::Component& step) {
-  Object* item = field.getRef(address);
-  if (!item) return;
-  const ButtonReferences* pair = PairContaining(ui, item);
-  if (!pair) return;
-  Object* replacement = ui.uiMode == UiMode::NonVR ? pair->nonVrItem.Get() : pair->vrItem.Get();
-  // A single reference whose pair lacks the wanted copy keeps the copy it has.
-  if (replacement && Fits(field, replacement, step)) field.setRef(address, replacement);
-}
-
-void SwapArray(const FieldInfo& field, void* address, const PlatformSpecificUI& ui, const platform::Component& step) {
-  for (size_t i = 0; i < field.arraySize(address); ++i) {
-    Object* item = field.getElement(address, i);
-    if (!item) continue;
-    const ButtonReferences* pair = PairContaining(ui, item);
-    if (!pair) continue;
-    // Array elements take the wanted copy even when it is missing: the element becomes empty.
-    Object* replacement = ui.uiMode == UiMode::NonVR ? pair->nonVrItem.Get() : pair->vrItem.Get();
-    if (Fits(field, replacement, step)) field.setElement(address, i, replacement);
-  }
-}
 
 SequenceManager* Manager() { return SequenceManager::Instance(); }
 
@@ -94,21 +47,7 @@ void Sequence::OnFirstFrame() {
 }
 
 void Sequence::SwapUiReferences() {
-  if (!psui) return;
-  const platform::TypeInfo* concrete = platform::Registry::Global().TypeOf(*this);
-  if (!concrete) {
-    platform::Log::Warning("UI swap left out on '" + GetNode().Name() + "': its step type is not registered");
-    return;
-  }
-  // The concrete step's own fields all take part; inherited ones only where subclasses see them.
-  for (const platform::TypeInfo* type = concrete; type; type = type->Base()) {
-    void* object = type->fromComponent(this);
-    for (const FieldInfo& field : type->fields) {
-      if (type != concrete && !field.visibleToSubclasses) continue;
-      if (field.kind == FieldKind::ObjectRef) SwapReference(field, field.address(object), *psui, *this);
-      else if (field.kind == FieldKind::ObjectRefArray) SwapArray(field, field.address(object), *psui, *this);
-    }
-  }
+  if (psui) psui->SwapReferencesOf(*this);
 }
 
 void Sequence::OnFrame() {

@@ -13,8 +13,58 @@
 namespace quillfern::velmora {
 
 using platform::Camera;
+using platform::FieldInfo;
+using platform::FieldKind;
 using platform::GazePointer;
+using platform::Object;
 using vr::GazeIndicator;
+
+namespace {
+
+const ButtonReferences* PairContaining(const PlatformSpecificUI& ui, const Object* item) {
+  for (const ButtonReferences& pair : ui.buttonReferences)
+    if (pair.Contains(item)) return &pair;
+  return nullptr;
+}
+
+std::string Describe(const Object* object) {
+  if (auto* node = dynamic_cast<const platform::Node*>(object)) return "node '" + node->Name() + "'";
+  if (auto* component = dynamic_cast<const platform::Component*>(object))
+    return component->TypeName() + " on '" + component->GetNode().Name() + "'";
+  return "an object";
+}
+
+// False (with a warning) when the pair's item cannot be stored in the field: it keeps its value.
+bool Fits(const FieldInfo& field, const Object* replacement, const platform::Component& step) {
+  if (!replacement || field.accepts(const_cast<Object*>(replacement))) return true;
+  platform::Log::Warning("UI swap of " + step.TypeName() + "." + field.name + " on '" + step.GetNode().Name() + "': " +
+                         Describe(replacement) + " does not fit the field, which keeps its value");
+  return false;
+}
+
+void SwapReference(const FieldInfo& field, void* address, const PlatformSpecificUI& ui, const platform::Component& step) {
+  Object* item = field.getRef(address);
+  if (!item) return;
+  const ButtonReferences* pair = PairContaining(ui, item);
+  if (!pair) return;
+  Object* replacement = ui.uiMode == UiMode::NonVR ? pair->nonVrItem.Get() : pair->vrItem.Get();
+  // A single reference whose pair lacks the wanted copy keeps the copy it has.
+  if (replacement && Fits(field, replacement, step)) field.setRef(address, replacement);
+}
+
+void SwapArray(const FieldInfo& field, void* address, const PlatformSpecificUI& ui, const platform::Component& step) {
+  for (size_t i = 0; i < field.arraySize(address); ++i) {
+    Object* item = field.getElement(address, i);
+    if (!item) continue;
+    const ButtonReferences* pair = PairContaining(ui, item);
+    if (!pair) continue;
+    // Array elements take the wanted copy even when it is missing: the element becomes empty.
+    Object* replacement = ui.uiMode == UiMode::NonVR ? pair->nonVrItem.Get() : pair->vrItem.Get();
+    if (Fits(field, replacement, step)) field.setElement(address, i, replacement);
+  }
+}
+
+}  // namespace
 
 VELMORA_REGISTER_ROOT(ButtonReferences) {
   type.Field("vrItem", &ButtonReferences::vrItem).Field("nonVrItem", &ButtonReferences::nonVrItem);
@@ -83,6 +133,23 @@ void PlatformSpecificUI::ConfigureScreenPanel() {
   }
   if (keepCanvasScalePresets) return;
   if (auto* scaler = NonVRUI->GetComponent<platform::CanvasScaler>()) scaler->matchWidthOrHeight = canvasMatchValue;
+}
+
+void PlatformSpecificUI::SwapReferencesOf(platform::Component& component) const {
+  const platform::TypeInfo* concrete = platform::Registry::Global().TypeOf(component);
+  if (!concrete) {
+    platform::Log::Warning("UI swap left out on '" + component.GetNode().Name() + "': its step type is not registered");
+    return;
+  }
+  // The concrete type's own fields all take part; inherited ones only where subclasses see them.
+  for (const platform::TypeInfo* type = concrete; type; type = type->Base()) {
+    void* object = type->fromComponent(&component);
+    for (const FieldInfo& field : type->fields) {
+      if (type != concrete && !field.visibleToSubclasses) continue;
+      if (field.kind == FieldKind::ObjectRef) SwapReference(field, field.address(object), *this, component);
+      else if (field.kind == FieldKind::ObjectRefArray) SwapArray(field, field.address(object), *this, component);
+    }
+  }
 }
 
 }  // namespace quillfern::velmora

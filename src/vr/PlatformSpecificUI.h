@@ -43,6 +43,12 @@ class PlatformSpecificUI : public core::Singleton<PlatformSpecificUI> {
   /// The screen panel scaler's width-or-height match (0 = width, 1 = height).
   float canvasMatchValue = 0.0f;
 
+  /// Points each reference field of `component` that holds one copy of a pair at the copy of the
+  /// shown mode: all fields of its registered type, and the inherited ones that subclasses see. A
+  /// single reference without that copy keeps its value; an array element becomes empty. A copy
+  /// that does not fit the field is left out with a warning.
+  void SwapReferencesOf(platform::Component& component) const;
+
  protected:
   /// Chooses the copy to show for the loaded stereo device.
   void OnCreate() override;
