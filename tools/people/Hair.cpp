@@ -1,0 +1,105 @@
+// Hair beyond what lies on the skull: a bob's curtain around the sides and back, a bun, or a
+// ponytail. (Short hair is the skull's own surface, raised and coloured, in Head.cpp.)
+#include <cmath>
+
+#include "Builder.h"
+#include "Shapes.h"
+
+namespace people {
+namespace {
+
+constexpr float kDeg = 3.14159265358979f / 180.0f;
+
+// The curtain of a bob: from the temples around the back, falling to the jaw, thicker at its
+// hem, which turns under.
+void AddBob(Person& person) {
+  const PersonDescription& d = person.description;
+  const Skeleton& sk = person.skeleton;
+  const glm::vec3 c = person.proportions.headCentre;
+  const float s = person.proportions.headScale;
+  const int head = sk.Index("Head"), neck = sk.Index("Neck");
+  const Profile halfWidth{{-0.10f, 0.066f}, {-0.06f, 0.074f}, {0.0f, 0.080f}, {0.04f, 0.078f}, {0.07f, 0.066f}};
+  const Profile backDepth{{-0.10f, 0.080f}, {-0.06f, 0.090f}, {0.0f, 0.108f}, {0.04f, 0.110f}, {0.07f, 0.098f}};
+  const float top = 0.065f, hem = -0.092f;
+  const int rows = 16, columns = 36;
+  Mesh& mesh = person.body;
+  const std::uint32_t first = mesh.Mark();
+  const size_t firstIndex = mesh.indices.size();
+  // Rows run down the outside to the hem, then a short way back up inside.
+  AddGrid(mesh, rows + 3, columns, false, [&](int r, int col) {
+    const bool inside = r >= rows;
+    const float y = inside ? hem + 0.012f * float(r - rows + 1) : top + (hem - top) * float(r) / float(rows - 1);
+    const float a = (62.0f + (360.0f - 124.0f) * float(col) / float(columns - 1)) * kDeg;  // 62°..298°
+    const float flare = 0.006f + d.hair.volume + 0.012f * Step(top, hem, y) - (inside ? 0.012f : 0.0f);
+    const float w = halfWidth(y) + flare, depth = backDepth(y) + flare;
+    const float sa = std::sin(a), ca = std::cos(a);
+    // The front ends come forward past the ears to frame the cheeks.
+    glm::vec3 p(w * sa, y, ca < 0 ? depth * ca : 0.07f * ca);
+    Vertex v;
+    v.position = c + p * s;
+    v.color = d.hair.color * (inside ? 0.6f : 1.0f);
+    v.influences = Blend({{head, 1.0f - 0.3f * Step(-0.04f, hem, y)}, {neck, 0.3f * Step(-0.04f, hem, y)}});
+    return v;
+  });
+  mesh.FinishPart(first, firstIndex, c);
+}
+
+void AddBun(Person& person) {
+  const PersonDescription& d = person.description;
+  const glm::vec3 c = person.proportions.headCentre;
+  const float s = person.proportions.headScale;
+  const int head = person.skeleton.Index("Head");
+  const glm::vec3 at = c + glm::vec3(0.0f, 0.062f, -0.098f) * s;
+  Mesh& mesh = person.body;
+  const std::uint32_t first = mesh.Mark();
+  const size_t firstIndex = mesh.indices.size();
+  AddGrid(mesh, 10, 16, true, [&](int r, int col) {
+    const float el = (-80.0f + 160.0f * float(r) / 9.0f) * kDeg, az = 360.0f * float(col) / 16.0f * kDeg;
+    Vertex v;
+    v.position = at + glm::vec3(0.040f * std::cos(el) * std::sin(az), 0.034f * std::sin(el), 0.036f * std::cos(el) * std::cos(az)) * s;
+    v.color = d.hair.color * (1.0f - 0.2f * Bell((el / kDeg) / 12.0f) * Bell(std::sin(az * 3.0f) / 0.3f));
+    v.influences = Blend({{head, 1.0f}});
+    return v;
+  }, true, true);
+  mesh.FinishPart(first, firstIndex, at);
+}
+
+void AddPonytail(Person& person) {
+  const PersonDescription& d = person.description;
+  const glm::vec3 c = person.proportions.headCentre;
+  const float s = person.proportions.headScale;
+  const int head = person.skeleton.Index("Head"), neck = person.skeleton.Index("Neck");
+  const glm::vec3 path[] = {{0, 0.045f, -0.092f}, {0, 0.02f, -0.128f}, {0, -0.04f, -0.142f}, {0, -0.10f, -0.135f},
+                            {0, -0.16f, -0.118f}};
+  const float radius[] = {0.018f, 0.024f, 0.026f, 0.02f, 0.006f};
+  Mesh& mesh = person.body;
+  const std::uint32_t first = mesh.Mark();
+  const size_t firstIndex = mesh.indices.size();
+  const int rows = 17, columns = 14;
+  AddGrid(mesh, rows, columns, true, [&](int r, int col) {
+    const float t = 4.0f * float(r) / float(rows - 1);
+    const int k = std::min(int(t), 3);
+    const float f = t - float(k);
+    const glm::vec3 centre = path[k] + (path[k + 1] - path[k]) * f;
+    const Frame frame = MakeFrame(path[k + 1] - path[k], {0, 0, -1});
+    const float rad = radius[k] + (radius[k + 1] - radius[k]) * f;
+    const float a = 2.0f * 3.14159265f * float(col) / float(columns);
+    Vertex v;
+    v.position = c + (centre + (frame.side * std::sin(a) * 1.2f + frame.front * std::cos(a)) * rad) * s;
+    v.color = r <= 1 ? d.hair.color * 0.4f : d.hair.color;
+    v.influences = Blend({{head, 1.0f - 0.5f * Step(1.5f, 4.0f, t)}, {neck, 0.5f * Step(1.5f, 4.0f, t)}});
+    return v;
+  }, true, true);
+  mesh.FinishPart(first, firstIndex, c + glm::vec3(0, -0.04f, -0.12f) * s);
+}
+
+}  // namespace
+
+void AddHair(Person& person) {
+  const std::string& style = person.description.hair.style;
+  if (style == "bob") AddBob(person);
+  if (style == "bun") AddBun(person);
+  if (style == "ponytail") AddPonytail(person);
+}
+
+}  // namespace people
