@@ -9,9 +9,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Signed power, the superellipse's bend: |v|^e with v's sign.
-float Spow(float v, float e) { return std::copysign(std::pow(std::abs(v), e), v); }
-
 // A ring of a lofted part: centre, frame, the half extents toward each side and the
 // superellipse exponent; every vertex of the ring gets its colour and bone weights.
 struct Ring {
@@ -72,19 +69,20 @@ void AddTorso(Person& person) {
   const float h = d.height;
   const float hw = d.hipWidth * 0.5f, ww = d.waistWidth * 0.5f, cw = d.chestWidth * 0.5f, sw = d.shoulderWidth * 0.5f;
   const float cd = d.chestDepth, nk = d.neck * h / 1.7f;
+  // Sections by height (fraction of the person's height): half width, front and back depth.
   const Profile width{{0.455f, 0.40f * hw}, {0.47f, 0.80f * hw}, {0.495f, 0.96f * hw}, {0.52f, hw},
                       {0.565f, 0.5f * (hw + ww)}, {0.62f, ww}, {0.675f, 0.5f * (ww + cw)}, {0.72f, cw},
-                      {0.765f, cw * 1.03f}, {0.792f, sw - 0.062f}, {0.808f, 0.5f * (sw - 0.062f) + 0.03f},
-                      {0.822f, 0.072f * nk}, {0.83f, 0.05f * nk}};
+                      {0.77f, cw * 1.03f}, {0.80f, sw - 0.045f}, {0.817f, 0.55f * (sw - 0.045f) + 0.03f},
+                      {0.832f, 0.082f * nk}, {0.842f, 0.06f * nk}};
   const Profile front{{0.455f, 0.035f}, {0.47f, 0.07f}, {0.495f, 0.084f}, {0.52f, 0.088f},
                       {0.565f, 0.084f + 0.02f * d.belly}, {0.62f, 0.080f + 0.04f * d.belly},
-                      {0.675f, 0.088f + 0.01f * d.belly}, {0.72f, cd * 0.5f}, {0.765f, cd * 0.46f},
-                      {0.792f, 0.066f}, {0.808f, 0.058f}, {0.822f, 0.048f * nk}, {0.83f, 0.04f}};
+                      {0.675f, 0.088f + 0.01f * d.belly}, {0.72f, cd * 0.5f}, {0.77f, cd * 0.45f},
+                      {0.80f, 0.066f}, {0.817f, 0.058f}, {0.832f, 0.05f * nk}, {0.842f, 0.04f}};
   const Profile back{{0.455f, 0.04f}, {0.47f, 0.085f}, {0.495f, 0.098f}, {0.52f, 0.096f}, {0.565f, 0.084f},
-                     {0.62f, 0.077f}, {0.675f, 0.086f}, {0.72f, cd * 0.5f}, {0.765f, cd * 0.5f},
-                     {0.792f, 0.076f}, {0.808f, 0.064f}, {0.822f, 0.052f * nk}, {0.83f, 0.044f}};
-  const Profile centreZ{{0.46f, 0.0f}, {0.52f, 0.0f}, {0.62f, 0.006f}, {0.72f, 0.0f}, {0.8f, -0.016f}, {0.83f, -0.028f}};
-  const Profile exponent{{0.46f, 2.2f}, {0.6f, 2.3f}, {0.72f, 2.7f}, {0.79f, 2.4f}, {0.83f, 2.0f}};
+                     {0.62f, 0.077f}, {0.675f, 0.086f}, {0.72f, cd * 0.5f}, {0.77f, cd * 0.5f},
+                     {0.80f, 0.076f}, {0.817f, 0.066f}, {0.832f, 0.056f * nk}, {0.842f, 0.046f}};
+  const Profile centreZ{{0.46f, 0.0f}, {0.52f, 0.0f}, {0.62f, 0.006f}, {0.72f, 0.0f}, {0.8f, -0.016f}, {0.842f, -0.03f}};
+  const Profile exponent{{0.46f, 2.2f}, {0.6f, 2.3f}, {0.72f, 2.7f}, {0.80f, 2.5f}, {0.842f, 2.0f}};
 
   const Dress dress = DressOf(d);
   const int hips = sk.Index("Hips"), spine = sk.Index("Spine"), chest = sk.Index("Chest"), neckBone = sk.Index("Neck");
@@ -92,48 +90,83 @@ void AddTorso(Person& person) {
   const int shoulders[2] = {sk.Index("LeftShoulder"), sk.Index("RightShoulder")};
   const int upperArms[2] = {sk.Index("LeftUpperArm"), sk.Index("RightUpperArm")};
 
-  const int rows = 56, columns = 44;
-  const float u0 = 0.455f, u1 = 0.83f;
+  // Rows: evenly spaced, plus a doubled row at each line where the clothes change, so the
+  // line is straight and sharp.
+  const float u0 = 0.455f, u1 = 0.842f;
+  const bool jacketed = dress.hasJacket;
+  const float waistband = dress.tucked ? 0.548f : 0.515f;
+  std::vector<float> lines;
+  if (jacketed) lines = {0.49f};
+  else if (dress.tucked) lines = {0.537f, 0.552f};
+  else lines = {waistband};
+  struct Row {
+    float u;
+    float bias;  // which side of a clothing line the row belongs to
+  };
+  std::vector<Row> rows;
+  const int even = 46;
+  for (int i = 0; i < even; ++i) {
+    const float u = u0 + (u1 - u0) * float(i) / float(even - 1);
+    for (float line : lines)
+      if ((rows.empty() || rows.back().u < line) && u > line) {
+        rows.push_back({line, -1.0f});
+        rows.push_back({line, 1.0f});
+      }
+    rows.push_back({u, 0.0f});
+  }
+  auto clothes = [&](float u, float x, float frontness) {
+    const float ax = std::abs(x);
+    glm::vec3 color = u < (jacketed ? 0.49f : waistband) ? dress.trousers : dress.top;
+    if (dress.tucked && !jacketed && u > 0.537f && u < 0.552f) color = dress.belt;
+    // Necklines open a V of skin at the front (a buttoned collar only at the very top); soft
+    // edges, since they cross the columns.
+    const std::string& neckline = d.top.neckline;
+    const float vBottom = neckline == "vneck" ? 0.735f : 0.80f;
+    const float vHalf = (neckline == "vneck" ? 0.07f : 0.03f) * Step(vBottom, 0.835f, u);
+    if (u > vBottom) color = Mix(color, dress.skin, Step(vHalf + 0.009f, vHalf - 0.009f, ax) * Step(0.3f, 0.6f, frontness));
+    if (jacketed && u > 0.49f) {
+      // An open jacket over the shirt: lapels from the shoulders to the button at the waist.
+      const float open = 0.11f * Step(0.60f, 0.82f, u);
+      const float shirt = Step(open + 0.01f, open - 0.01f, ax) * Step(0.3f, 0.6f, frontness);
+      const float edge = Bell((ax - open - 0.016f) / 0.008f) * Step(0.3f, 0.6f, frontness) * Step(0.61f, 0.65f, u);
+      color = Mix(Mix(dress.jacket, dress.jacket * 0.45f, edge), color, shirt);
+    }
+    return color;
+  };
+
+  const int columns = 48;
   Mesh& mesh = person.body;
   const std::uint32_t first = mesh.Mark();
   const size_t firstIndex = mesh.indices.size();
-  AddGrid(mesh, rows, columns, true, [&](int r, int c) {
-    const float u = u0 + (u1 - u0) * float(r) / float(rows - 1);
+  AddGrid(mesh, int(rows.size()), columns, true, [&](int r, int c) {
+    const float u = rows[size_t(r)].u;
     const float y = u * h;
-    const float t = 2.0f * kPi * float(c) / float(columns);
+    // Columns gather at the front, where the clothes' edges and the face of the body are.
+    const float even = 2.0f * kPi * float(c) / float(columns);
+    const float t = even - 0.45f * std::sin(even);
     const float n = 2.0f / exponent(u);
     const float s = Spow(std::sin(t), n), f = Spow(std::cos(t), n);
     float x = width(u) * s;
     float z = centreZ(u) + (f > 0 ? front(u) : back(u)) * f;
     const float frontness = Step(0.0f, 0.5f, std::cos(t)), backness = Step(0.0f, -0.5f, std::cos(t));
-    // Bust, seat and shoulder blades.
+    // Bust, seat and shoulder blades; a jacket stands off the body a little.
     for (float sideX : {-1.0f, 1.0f}) {
       z += frontness * d.bust * 0.05f * Bell((x - sideX * 0.085f * cw / 0.15f) / 0.05f) * Bell((u - 0.712f) * h / 0.05f);
       z -= backness * 0.022f * Bell((x - sideX * 0.068f) / 0.055f) * Bell((u - 0.488f) * h / 0.045f);
       z -= backness * 0.006f * Bell((x - sideX * 0.07f) / 0.04f) * Bell((u - 0.735f) * h / 0.05f);
     }
+    if (jacketed && u > 0.49f && u < 0.81f) {
+      const float ease = 0.008f * Step(0.49f, 0.5f, u);
+      x += std::copysign(ease, x) * std::abs(std::sin(t));
+      z += std::copysign(ease, z) * std::abs(std::cos(t));
+    }
     Vertex v;
     v.position = {x, y, z};
-    const float ax = std::abs(x);
-    const bool jacketed = dress.hasJacket && u > 0.49f;
-    glm::vec3 color = u < (dress.tucked ? 0.548f : 0.515f) ? dress.trousers : dress.top;
-    if (dress.tucked && !jacketed && u > 0.537f && u < 0.552f) color = dress.belt;
-    // Necklines open a V of skin at the front (a buttoned collar only at the very top).
-    const std::string& neckline = d.top.neckline;
-    const float vBottom = neckline == "vneck" ? 0.735f : 0.795f, vTop = 0.822f;
-    const float vHalf = (neckline == "vneck" ? 0.065f : 0.028f) * Step(vBottom, vTop, u);
-    if (frontness > 0.5f && u > vBottom && ax < vHalf) color = dress.skin;
-    if (jacketed) {
-      // An open jacket over the shirt: lapels from the shoulders to the button at the waist.
-      const float open = 0.105f * Step(0.60f, 0.80f, u) * (0.55f + 0.45f * (u - 0.6f) / 0.2f);
-      const bool shirtShows = frontness > 0.5f && ax < open;
-      const bool lapelEdge = frontness > 0.5f && ax >= open && ax < open + 0.012f && u > 0.62f;
-      if (!shirtShows) color = lapelEdge ? dress.jacket * 0.55f : dress.jacket;
-    }
-    v.color = color;
+    v.color = clothes(u + rows[size_t(r)].bias * 1e-4f, x, std::cos(t));
     // Bones: hips, spine and chest up the trunk; the neck at the top; the legs at the seat;
     // the shoulders and arms at the upper outer corners.
-    const float toSpine = Step(0.54f, 0.60f, u), toChest = Step(0.65f, 0.71f, u), toNeck = Step(0.812f, 0.83f, u);
+    const float ax = std::abs(x);
+    const float toSpine = Step(0.54f, 0.60f, u), toChest = Step(0.65f, 0.71f, u), toNeck = Step(0.82f, 0.842f, u);
     const int sideIndex = x < 0 ? 0 : 1;
     const float seat = Step(0.51f, 0.465f, u) * Step(0.015f, 0.07f, ax) * 0.55f;
     const float shoulder = Step(0.09f, 0.17f, ax) * Step(0.74f, 0.80f, u) * (1.0f - toNeck);
@@ -165,9 +198,9 @@ void AddNeck(Person& person) {
     Ring r;
     r.centre = bottom + (top - bottom) * t;
     r.frame = frame;
-    r.side = 0.051f * nk * (1.0f + 0.25f * Step(0.25f, 0.0f, t));
-    r.front = 0.054f * nk;
-    r.back = 0.056f * nk * (1.0f + 0.2f * Step(0.3f, 0.0f, t));
+    r.side = 0.056f * nk * (1.0f + 0.25f * Step(0.25f, 0.0f, t));
+    r.front = 0.057f * nk;
+    r.back = 0.060f * nk * (1.0f + 0.2f * Step(0.3f, 0.0f, t));
     r.color = d.skin;
     r.influences = Blend({{chest, Step(0.25f, 0.0f, t)}, {neck, 1.0f - Step(0.25f, 0.0f, t) - Step(0.55f, 0.95f, t)},
                           {head, Step(0.55f, 0.95f, t)}});
@@ -178,7 +211,7 @@ void AddNeck(Person& person) {
   // The top's collar around the base of the neck; a shirt collar stands higher and is open in front.
   const std::string& neckline = d.top.neckline;
   if (neckline == "vneck") return;
-  const float low = 0.812f * h, high = (neckline == "collar" ? 0.846f : 0.828f) * h;
+  const float low = 0.825f * h, high = (neckline == "collar" ? 0.856f : 0.84f) * h;
   const glm::vec3 colour = d.top.color;
   const int columns = 32;
   Mesh& mesh = person.body;
@@ -190,7 +223,7 @@ void AddNeck(Person& person) {
     const float y = r == 0 ? low : high;
     const float flare = r == 0 ? 1.22f : 1.1f;
     Vertex v;
-    v.position = {std::sin(t) * 0.055f * nk * flare, y, -0.03f + std::cos(t) * 0.058f * nk * flare};
+    v.position = {std::sin(t) * 0.058f * nk * flare, y, -0.03f + std::cos(t) * 0.061f * nk * flare};
     v.color = colour;
     v.influences = Blend({{chest, r == 0 ? 0.7f : 0.3f}, {neck, r == 0 ? 0.3f : 0.7f}});
     return v;
@@ -205,7 +238,7 @@ void AddArms(Person& person) {
   const Dress dress = DressOf(d);
   const float k = d.limbs * d.height / 1.7f;
   const float upper = p.upperArm, lower = p.forearm, length = upper + lower;
-  const Profile radius{{0.0f, 0.050f}, {0.07f, 0.046f}, {0.13f, 0.042f}, {upper - 0.02f, 0.036f}, {upper, 0.035f},
+  const Profile radius{{0.0f, 0.046f}, {0.07f, 0.045f}, {0.13f, 0.042f}, {upper - 0.02f, 0.036f}, {upper, 0.035f},
                        {upper + 0.05f, 0.039f}, {upper + 0.11f, 0.034f}, {length - 0.02f, 0.027f}, {length, 0.026f}};
   const glm::vec3 sleeve = dress.hasJacket ? dress.jacket : dress.top;
   const bool longSleeves = d.top.sleeves == "long" || dress.hasJacket;
@@ -219,7 +252,7 @@ void AddArms(Person& person) {
     const Frame frame = MakeFrame(dir, {0, 0, 1});
     // Stations along the arm; a sleeve's end is a step, two rings at one place.
     std::vector<std::pair<float, bool>> stations;  // distance from the shoulder joint, past the sleeve
-    for (float t : {-0.05f, -0.045f, -0.035f, -0.022f, -0.01f}) stations.push_back({t, false});
+    for (float t : {-0.026f, -0.024f, -0.019f, -0.012f, -0.005f}) stations.push_back({t, false});
     for (float t = 0.0f; t < length + 0.004f; t += 0.016f) {
       if (t > sleeveEnd && (stations.back().first <= sleeveEnd)) {
         stations.push_back({sleeveEnd, false});
@@ -234,7 +267,7 @@ void AddArms(Person& person) {
       r.centre = start + dir * t;
       r.frame = frame;
       float rad = radius(std::max(t, 0.0f)) * k;
-      if (t < 0.0f) rad *= std::sqrt(std::max(0.0f, 1.0f - (t / 0.052f) * (t / 0.052f))) * 0.9f + 0.1f;
+      if (t < 0.0f) rad *= std::sqrt(std::max(0.0f, 1.0f - (t / 0.027f) * (t / 0.027f))) * 0.8f + 0.2f;
       if (!bare) rad += dress.hasJacket ? 0.009f : 0.005f;
       const float wrist = Step(upper + 0.08f, length, t);
       r.side = rad * (1.0f - 0.2f * wrist);
@@ -337,7 +370,7 @@ void AddLegs(Person& person) {
     // Thigh, knee, calf and ankle radii by height above the knee (positive) or below it.
     const float thigh = hip.y - knee.y, shin = knee.y - ankle.y;
     std::vector<Ring> rings;
-    const int count = 44;
+    const int count = 34;
     for (int i = 0; i < count; ++i) {
       const float y = top + (bottom - top) * float(i) / float(count - 1);
       const bool above = y > knee.y;
@@ -361,6 +394,11 @@ void AddLegs(Person& person) {
       }
       // Trousers: a little ease over the thigh, a straight leg below the knee.
       const float ease = 0.006f;
+      // Inside the pelvis the thigh narrows, so that it never shows through the hips.
+      const float tuck = 1.0f - 0.3f * Step(hip.y - 0.01f, hip.y + 0.06f, y);
+      sideR *= tuck;
+      frontR *= tuck;
+      backR *= tuck;
       r.side = std::max(sideR * k + ease, above ? 0.0f : 0.05f * k);
       r.front = std::max(frontR * k + ease, above ? 0.0f : 0.05f * k);
       r.back = std::max(backR * k + ease, above ? 0.0f : 0.052f * k);

@@ -8,10 +8,9 @@
 namespace people {
 namespace {
 
-constexpr float kDeg = 3.14159265358979f / 180.0f;
 constexpr float kEyeRadius = 0.0118f;
 /// Turn of the upper lid, about the eye's x axis, that closes it.
-constexpr float kLidCloses = 40.0f;
+constexpr float kLidCloses = 47.0f;
 
 glm::vec3 OnSphere(float elevation, float azimuth) {
   return {std::cos(elevation * kDeg) * std::sin(azimuth * kDeg), std::sin(elevation * kDeg),
@@ -71,9 +70,9 @@ void AddEyes(Person& person) {
     Mesh& body = person.body;
     const std::uint32_t lidFirst = body.Mark();
     const size_t lidIndex = body.indices.size();
-    const int lidRows = 9, lidColumns = 15;
+    const int lidRows = 10, lidColumns = 15;
     AddGrid(body, lidRows, lidColumns, false, [&](int row, int c) {
-      const float el = row == 0 ? 15.0f : 17.0f + 60.0f * float(row - 1) / float(lidRows - 2);
+      const float el = row == 0 ? 23.0f : 25.0f + 75.0f * float(row - 1) / float(lidRows - 2);
       const float az = -58.0f + 116.0f * float(c) / float(lidColumns - 1);
       Vertex v;
       const float lift = 1.0f - 0.35f * std::pow(std::abs(az) / 58.0f, 2.0f);  // the edge arches
@@ -94,7 +93,7 @@ void AddEyes(Person& person) {
     const std::uint32_t lowFirst = body.Mark();
     const size_t lowIndex = body.indices.size();
     AddGrid(body, 6, 13, false, [&](int row, int c) {
-      const float el = -22.0f - 48.0f * float(row) / 5.0f;
+      const float el = -24.0f - 48.0f * float(row) / 5.0f;
       const float az = -54.0f + 108.0f * float(c) / 12.0f;
       Vertex v;
       v.position = centre + OnSphere(el, az) * (r + 0.0009f * s);

@@ -3,25 +3,23 @@
 #include <cmath>
 
 #include "Builder.h"
+#include "HeadShape.h"
 #include "Shapes.h"
 
 namespace people {
 namespace {
 
-constexpr float kDeg = 3.14159265358979f / 180.0f;
-
-// The curtain of a bob: from the temples around the back, falling to the jaw, thicker at its
-// hem, which turns under.
+// The curtain of a bob: from the temples around the back, falling straight from the widest
+// part of the head to the jaw, a little fuller toward its hem, which turns under.
 void AddBob(Person& person) {
   const PersonDescription& d = person.description;
   const Skeleton& sk = person.skeleton;
+  const HeadShape shape(d);
   const glm::vec3 c = person.proportions.headCentre;
   const float s = person.proportions.headScale;
   const int head = sk.Index("Head"), neck = sk.Index("Neck");
-  const Profile halfWidth{{-0.10f, 0.066f}, {-0.06f, 0.074f}, {0.0f, 0.080f}, {0.04f, 0.078f}, {0.07f, 0.066f}};
-  const Profile backDepth{{-0.10f, 0.080f}, {-0.06f, 0.090f}, {0.0f, 0.108f}, {0.04f, 0.110f}, {0.07f, 0.098f}};
-  const float top = 0.065f, hem = -0.092f;
-  const int rows = 16, columns = 36;
+  const float top = 0.035f, hem = -0.095f;
+  const int rows = 16, columns = 40;
   Mesh& mesh = person.body;
   const std::uint32_t first = mesh.Mark();
   const size_t firstIndex = mesh.indices.size();
@@ -29,15 +27,13 @@ void AddBob(Person& person) {
   AddGrid(mesh, rows + 3, columns, false, [&](int r, int col) {
     const bool inside = r >= rows;
     const float y = inside ? hem + 0.012f * float(r - rows + 1) : top + (hem - top) * float(r) / float(rows - 1);
-    const float a = (62.0f + (360.0f - 124.0f) * float(col) / float(columns - 1)) * kDeg;  // 62°..298°
-    const float flare = 0.006f + d.hair.volume + 0.012f * Step(top, hem, y) - (inside ? 0.012f : 0.0f);
-    const float w = halfWidth(y) + flare, depth = backDepth(y) + flare;
-    const float sa = std::sin(a), ca = std::cos(a);
-    // The front ends come forward past the ears to frame the cheeks.
-    glm::vec3 p(w * sa, y, ca < 0 ? depth * ca : 0.07f * ca);
+    const float a = 68.0f + (360.0f - 136.0f) * float(col) / float(columns - 1);  // around the back
+    const float ends = Step(68.0f, 90.0f, a) * Step(292.0f, 270.0f, a);
+    const float out = shape.OuterReach(a, y) + (d.hair.volume + 0.003f + 0.011f * Step(top, hem, y)) * (0.6f + 0.4f * ends) -
+                      (inside ? 0.011f : 0.0f);
     Vertex v;
-    v.position = c + p * s;
-    v.color = d.hair.color * (inside ? 0.6f : 1.0f);
+    v.position = c + glm::vec3(std::sin(a * kDeg) * out, y, std::cos(a * kDeg) * out) * s;
+    v.color = d.hair.color * (inside ? 0.55f : 1.0f - 0.15f * Step(-0.02f, hem, y));
     v.influences = Blend({{head, 1.0f - 0.3f * Step(-0.04f, hem, y)}, {neck, 0.3f * Step(-0.04f, hem, y)}});
     return v;
   });
@@ -49,14 +45,14 @@ void AddBun(Person& person) {
   const glm::vec3 c = person.proportions.headCentre;
   const float s = person.proportions.headScale;
   const int head = person.skeleton.Index("Head");
-  const glm::vec3 at = c + glm::vec3(0.0f, 0.062f, -0.098f) * s;
+  const glm::vec3 at = c + glm::vec3(0.0f, 0.078f, -0.088f) * s;
   Mesh& mesh = person.body;
   const std::uint32_t first = mesh.Mark();
   const size_t firstIndex = mesh.indices.size();
   AddGrid(mesh, 10, 16, true, [&](int r, int col) {
     const float el = (-80.0f + 160.0f * float(r) / 9.0f) * kDeg, az = 360.0f * float(col) / 16.0f * kDeg;
     Vertex v;
-    v.position = at + glm::vec3(0.040f * std::cos(el) * std::sin(az), 0.034f * std::sin(el), 0.036f * std::cos(el) * std::cos(az)) * s;
+    v.position = at + glm::vec3(0.046f * std::cos(el) * std::sin(az), 0.040f * std::sin(el), 0.042f * std::cos(el) * std::cos(az)) * s;
     v.color = d.hair.color * (1.0f - 0.2f * Bell((el / kDeg) / 12.0f) * Bell(std::sin(az * 3.0f) / 0.3f));
     v.influences = Blend({{head, 1.0f}});
     return v;

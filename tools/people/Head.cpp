@@ -5,88 +5,11 @@
 #include <map>
 
 #include "Builder.h"
+#include "HeadShape.h"
 #include "Shapes.h"
 
 namespace people {
 namespace {
-
-constexpr float kDeg = 3.14159265358979f / 180.0f;
-
-float Spow(float v, float e) { return std::copysign(std::pow(std::abs(v), e), v); }
-
-// The head's landmarks, in metres in the head's own frame (centre of the head, before scaling).
-constexpr float kEyeX = 0.0315f, kEyeY = 0.0f;
-constexpr float kMouthY = -0.060f, kMouthHalf = 0.0235f;
-
-struct HeadShape {
-  const PersonDescription& d;
-  // Half width, front depth, back depth and height by elevation in degrees.
-  Profile width{{-90, 0.0f}, {-82, 0.018f}, {-72, 0.034f}, {-60, 0.046f}, {-45, 0.056f}, {-30, 0.063f},
-                {-15, 0.068f}, {0, 0.071f}, {15, 0.074f}, {35, 0.071f}, {55, 0.060f}, {70, 0.045f}, {82, 0.025f},
-                {90, 0.0f}};
-  Profile front{{-90, 0.0f}, {-82, 0.024f}, {-72, 0.046f}, {-62, 0.068f}, {-50, 0.081f}, {-35, 0.087f},
-                {-20, 0.089f}, {0, 0.087f}, {10, 0.090f}, {25, 0.086f}, {45, 0.071f}, {65, 0.048f}, {80, 0.025f},
-                {90, 0.0f}};
-  Profile back{{-90, 0.0f}, {-80, 0.032f}, {-60, 0.047f}, {-40, 0.062f}, {-20, 0.082f}, {0, 0.099f}, {20, 0.105f},
-               {40, 0.098f}, {60, 0.079f}, {80, 0.040f}, {90, 0.0f}};
-  Profile height{{-90, -0.119f}, {-82, -0.117f}, {-72, -0.113f}, {-60, -0.102f}, {-45, -0.082f}, {-30, -0.058f},
-                 {-15, -0.030f}, {0, 0.0f}, {15, 0.032f}, {35, 0.066f}, {55, 0.092f}, {70, 0.106f}, {82, 0.114f},
-                 {90, 0.118f}};
-
-  // The bare surface point at azimuth `a` (0 = front, +90 = the right) and elevation `e`.
-  glm::vec3 Base(float a, float e) const {
-    const float sa = std::sin(a * kDeg), ca = std::cos(a * kDeg);
-    const float n = ca > 0 ? 2.0f / (2.2f + 0.6f * ca) : 1.0f;
-    float w = width(e) * (0.94f + 0.12f * d.faceWidth);
-    if (e < -20) w *= 1.0f + (d.jawWidth - 0.5f) * 0.22f * Step(-20.0f, -50.0f, e);
-    return {w * Spow(sa, n), height(e), (ca > 0 ? front(e) : back(e)) * Spow(ca, n)};
-  }
-
-  // Elevation at which the surface is at height `y` (the profile rises monotonically).
-  float ElevationAt(float y) const {
-    float lo = -90, hi = 90;
-    for (int i = 0; i < 60; ++i) {
-      const float mid = 0.5f * (lo + hi);
-      (height(mid) < y ? lo : hi) = mid;
-    }
-    return 0.5f * (lo + hi);
-  }
-
-  float NoseTipY() const { return -0.031f - 0.010f * d.noseLength; }
-
-  // How far the face's features stand out of the bare surface at face position (x, y).
-  float Relief(float x, float y) const {
-    const float ax = std::abs(x);
-    float dz = 0.0f;
-    dz -= 0.0085f * Bell((ax - kEyeX) / 0.0105f) * Bell((y - kEyeY) / 0.0064f);  // eye sockets
-    dz += 0.0045f * (0.5f + d.browRidge) * Bell((y - 0.021f) / 0.0065f) * Step(0.056f, 0.036f, ax);
-    // The nose: a ridge from between the eyes to the tip, widening into the nostrils.
-    const float tip = NoseTipY();
-    const Profile nose{{tip - 0.011f, 0.0f}, {tip - 0.006f, 0.008f}, {tip, 0.019f + 0.004f * d.noseLength},
-                       {tip + 0.006f, 0.017f}, {-0.01f, 0.0095f}, {0.005f, 0.0045f}, {0.016f, 0.0f}};
-    const float noseWidth = (0.0055f + 0.0035f * Step(0.0f, tip, y)) * (0.85f + 0.3f * d.noseWidth);
-    if (y > tip - 0.012f && y < 0.018f) dz += nose(y) * Bell(x / noseWidth);
-    dz += 0.0065f * Bell((ax - 0.0135f * (0.85f + 0.3f * d.noseWidth)) / 0.0055f) * Bell((y - tip - 0.002f) / 0.005f);
-    dz += 0.004f * (0.5f + d.cheekbones) * Bell((ax - 0.046f) / 0.016f) * Bell((y + 0.016f) / 0.012f);
-    // Lips, the groove above them, the corners and the crease below; the chin.
-    const float lip = 0.6f + 0.8f * d.lips;
-    dz += 0.0048f * lip * Bell((y - kMouthY - 0.0045f) / 0.0036f) * Step(0.026f, 0.014f, ax);
-    dz += 0.0055f * lip * Bell((y - kMouthY + 0.0055f) / 0.0042f) * Step(0.024f, 0.011f, ax);
-    dz -= 0.0012f * Bell(x / 0.003f) * Bell((y - kMouthY - 0.013f) / 0.005f);
-    dz -= 0.003f * Bell((ax - kMouthHalf) / 0.004f) * Bell((y - kMouthY) / 0.004f);
-    dz -= 0.0028f * Bell(x / 0.015f) * Bell((y - kMouthY + 0.016f) / 0.0042f);
-    dz += 0.007f * (0.5f + d.chin) * Bell(x / 0.017f) * Bell((y + 0.094f) / 0.012f);
-    return dz;
-  }
-
-  // Elevation of the hairline at azimuth `a`.
-  float Hairline(float a) const {
-    static const Profile line{{0, 38}, {30, 34}, {55, 24}, {66, 8}, {76, -7}, {84, 4}, {95, 14}, {110, 6},
-                              {125, -18}, {150, -36}, {180, -42}};
-    const float aa = std::abs(a);
-    return line(aa) + d.hair.recession * 16.0f * Step(70.0f, 20.0f, aa);
-  }
-};
 
 // Rows from the bottom of the head to the crown, close together over the face and at the
 // mouth, with the mouth's row exactly on it.
@@ -95,10 +18,10 @@ std::vector<float> Elevations(const HeadShape& shape, float mouthE) {
   float e = -88.0f;
   while (e < 88.0f) {
     rows.push_back(e);
-    const float y = shape.height(e);
-    const float slope = std::max((shape.height(e + 0.5f) - shape.height(e - 0.5f)), 1e-5f);  // per degree
-    float target = (e > -72 && e < 30) ? 0.0024f : 0.008f;
-    if (std::abs(y - kMouthY) < 0.014f) target = 0.0016f;
+    const float y = shape.Height(e);
+    const float slope = std::max((shape.Height(e + 0.5f) - shape.Height(e - 0.5f)), 1e-5f);  // per degree
+    float target = (e > -72 && e < 30) ? 0.0029f : 0.0085f;
+    if (std::abs(y - kMouthY) < 0.012f) target = 0.0019f;
     float step = std::clamp(target / slope, 0.8f, 7.0f);
     if (e < mouthE && e + step > mouthE - 0.3f) step = mouthE - e;
     e += step;
@@ -111,7 +34,7 @@ std::vector<float> Azimuths() {
   std::vector<float> columns;
   for (float a = -180.0f; a < 180.0f - 1e-3f;) {
     columns.push_back(a);
-    a += std::abs(a) < 52.0f ? 2.4f : 6.0f;
+    a += std::abs(a) < 50.0f ? 3.0f : 6.0f;
   }
   return columns;
 }
@@ -124,7 +47,7 @@ void AddHead(Person& person) {
   const glm::vec3 centre = person.proportions.headCentre;
   const float s = person.proportions.headScale;
   const int head = sk.Index("Head"), jaw = sk.Index("Jaw"), neck = sk.Index("Neck");
-  const HeadShape shape{d};
+  const HeadShape shape(d);
   const float mouthE = shape.ElevationAt(kMouthY);
   const std::vector<float> rows = Elevations(shape, mouthE), columns = Azimuths();
   const float tip = shape.NoseTipY();
@@ -165,7 +88,7 @@ void AddHead(Person& person) {
       color = Mix(color, *d.stubble, 0.45f * beard);
     }
     // Hair lying on the skull.
-    const float hair = Step(shape.Hairline(a), shape.Hairline(a) + 5.0f, e);
+    const float hair = Step(shape.Hairline(a) - 2.0f, shape.Hairline(a) + 7.0f, e);
     if (hair > 0) {
       const float top = Step(20.0f, 75.0f, e) * (d.hair.style == "crop" ? 0.3f : 1.0f);
       local += radial * (d.hair.volume * hair * (1.0f + 0.6f * top));

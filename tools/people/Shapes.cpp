@@ -11,6 +11,8 @@ float Step(float from, float to, float x) {
   return t * t * (3.0f - 2.0f * t);
 }
 
+float Spow(float v, float e) { return std::copysign(std::pow(std::abs(v), e), v); }
+
 float Bell(float x) { return std::exp(-0.5f * x * x); }
 
 Profile::Profile(std::initializer_list<std::pair<float, float>> keys) : keys_(keys) {}

@@ -10,6 +10,12 @@
 
 namespace people {
 
+/// Degrees to radians.
+inline constexpr float kDeg = 3.14159265358979f / 180.0f;
+
+/// |v|^e with v's sign: the bend of a superellipse.
+float Spow(float v, float e);
+
 /// 0 at `from`, 1 at `to` (either order), smooth in between.
 float Step(float from, float to, float x);
 /// exp(-x²/2).

@@ -1,5 +1,7 @@
 #include "Skeleton.h"
 
+#include "HeadShape.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -18,7 +20,7 @@ Proportions ComputeProportions(const PersonDescription& d) {
   // An average adult head is about 0.23 m from chin to crown; heads grow more slowly than bodies.
   p.headScale = 0.92f + 0.08f * (h / 1.70f) + 0.06f * (d.faceWidth - 0.5f);
   p.headCentre = {0.0f, h - 0.118f * p.headScale, 0.012f};
-  const float angle = glm::radians(62.0f);  // arms below the horizontal
+  const float angle = glm::radians(72.0f);  // arms below the horizontal
   p.armDirection = glm::normalize(glm::vec3(-std::cos(angle), -std::sin(angle), 0.04f));
   p.upperArm = 0.174f * h;
   p.forearm = 0.150f * h;
@@ -44,14 +46,15 @@ Skeleton BuildSkeleton(const PersonDescription& d, const Proportions& p) {
   for (int side = 0; side < 2; ++side) {
     const std::string name = side == 0 ? "Left" : "Right";
     auto place = [&](glm::vec3 v) { return side == 0 ? v : Mirror(v); };
-    add(name + "Eye", "Head", place(c + s_ * glm::vec3(-0.0315f, 0.0f, 0.067f)));
-    add(name + "UpperEyelid", "Head", place(c + s_ * glm::vec3(-0.0315f, 0.0f, 0.067f)));
+    const glm::vec3 eye = c + s_ * glm::vec3(-kEyeX, kEyeY, kEyeDepth);
+    add(name + "Eye", "Head", place(eye));
+    add(name + "UpperEyelid", "Head", place(eye));
   }
   add("Jaw", "Head", c + s_ * glm::vec3(0.0f, -0.040f, -0.012f));
   for (int side = 0; side < 2; ++side) {
     const std::string name = side == 0 ? "Left" : "Right";
     auto place = [&](glm::vec3 v) { return side == 0 ? v : Mirror(v); };
-    const glm::vec3 shoulder(-(d.shoulderWidth * 0.5f - 0.048f), 0.812f * h, -0.022f);
+    const glm::vec3 shoulder(-(d.shoulderWidth * 0.5f - 0.05f), 0.800f * h, -0.022f);
     const glm::vec3 elbow = shoulder + p.armDirection * p.upperArm;
     const glm::vec3 wrist = elbow + p.armDirection * p.forearm;
     add(name + "Shoulder", "Chest", place({-0.025f, 0.795f * h, -0.02f}));

@@ -3,6 +3,7 @@
 // writes DIR/<name in lower case>.glb for each description; exit code 1 on any problem.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: velmora-people --out DIR DESCRIPTION.json...\n";
     return 1;
   }
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
   int status = 0;
   for (const std::string& input : inputs) {
     std::string error;

@@ -11,6 +11,7 @@
 namespace platform {
 
 class Material;
+class SkinnedMeshRenderer;
 
 class Painter {
  public:
@@ -22,6 +23,9 @@ class Painter {
   /// and seen through `viewProjection`. Ends a run of quads first.
   virtual void Mesh(const std::string& mesh, const Material* material, const Mat4& model,
                     const Mat4& viewProjection) = 0;
+  /// Draws a skinned mesh as its bones and morph weights now pose it, lit by the scene's light
+  /// and seen from `eye` through `viewProjection`. Ends a run of quads first.
+  virtual void Skinned(const SkinnedMeshRenderer& renderer, const Mat4& viewProjection, const Vec3& eye) = 0;
   /// Starts a run of quads seen through `viewProjection` (world or pixel space).
   virtual void BeginQuads(const Mat4& viewProjection) = 0;
   /// Adds a quad with corners lower-left, upper-left, upper-right, lower-right, tinted `color`,

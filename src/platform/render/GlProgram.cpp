@@ -79,5 +79,10 @@ void GlProgram::Set(const char* uniform, const Vec4& value) { glUniform4fv(Locat
 void GlProgram::Set(const char* uniform, const Vec3& value) { glUniform3fv(Location(uniform), 1, glm::value_ptr(value)); }
 void GlProgram::Set(const char* uniform, float value) { glUniform1f(Location(uniform), value); }
 void GlProgram::Set(const char* uniform, int value) { glUniform1i(Location(uniform), value); }
+void GlProgram::Set(const char* uniform, const std::vector<Mat4>& values) {
+  glUniformMatrix4fv(Location(uniform), GLsizei(values.size()), GL_FALSE, glm::value_ptr(values.front()));
+}
+void GlProgram::Set(const char* uniform, const int* values, int count) { glUniform1iv(Location(uniform), count, values); }
+void GlProgram::Set(const char* uniform, const float* values, int count) { glUniform1fv(Location(uniform), count, values); }
 
 }  // namespace platform::render

@@ -3,6 +3,7 @@
 // up by name once. Needs a current GL context for its whole life.
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/math/Math.h"
 
@@ -26,6 +27,10 @@ class GlProgram {
   void Set(const char* uniform, const Vec3& value);
   void Set(const char* uniform, float value);
   void Set(const char* uniform, int value);
+  /// Sets a uniform array from its first element.
+  void Set(const char* uniform, const std::vector<Mat4>& values);
+  void Set(const char* uniform, const int* values, int count);
+  void Set(const char* uniform, const float* values, int count);
 
  private:
   int Location(const char* uniform);

@@ -17,6 +17,7 @@
 #include "platform/render/GlMesh.h"
 #include "platform/render/GlProgram.h"
 #include "platform/render/QuadBatch.h"
+#include "platform/render/SkinnedMeshDrawer.h"
 #include "platform/render/TextDrawer.h"
 #include "platform/render/TextureCache.h"
 #include "platform/scene/Engine.h"
@@ -50,6 +51,9 @@ uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform int uLit;
 uniform float uRingAngle;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
 out vec4 fragColor;
 void main() {
   vec4 color = uColor * texture(uTexture, vUv);
@@ -64,6 +68,12 @@ void main() {
     vec3 n = normalize(vNormal);
     float diffuse = abs(dot(n, normalize(vec3(0.35, 0.9, -0.45))));
     color.rgb *= 0.45 + 0.55 * diffuse;
+  } else if (uLit == 2) {
+    // The scene's light, per pixel in linear light, on the side facing the viewer.
+    vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+    vec3 albedo = pow(color.rgb, vec3(2.2));
+    vec3 lit = albedo * (uAmbient * (0.8 + 0.2 * n.y) + uLightColor * max(dot(n, -uLightDirection), 0.0));
+    color.rgb = pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2));
   }
   if (color.a <= 0.002) discard;
   fragColor = color;
@@ -102,6 +112,8 @@ struct SceneRenderer::Impl : Painter {
   TextDrawer text;
   unsigned dot, ring;
   std::map<std::string, std::unique_ptr<GlMesh>> meshes;  // null entries: names reported unknown
+  SkinnedMeshDrawer skinned;
+  Lighting lighting;  // of the frame being drawn
 
   // What the frame holds, gathered once and asked in every view.
   std::vector<const Drawable*> drawables;
@@ -115,6 +127,10 @@ struct SceneRenderer::Impl : Painter {
 
   bool TextureHasAlpha(const std::string& texture) override { return textures.Get(texture).hasAlpha; }
   void Mesh(const std::string& mesh, const Material* material, const Mat4& model, const Mat4& viewProjection) override;
+  void Skinned(const SkinnedMeshRenderer& renderer, const Mat4& viewProjection, const Vec3& eye) override {
+    batch.Flush();
+    skinned.Draw(renderer, viewProjection, eye, lighting);
+  }
   void BeginQuads(const Mat4& viewProjection) override { batch.Begin(viewProjection); }
   void Quad(const std::array<Vec3, 4>& corners, const Color& color, const std::string& texture) override {
     const Texture found = textures.Get(texture);
@@ -173,7 +189,10 @@ void SceneRenderer::Impl::Mesh(const std::string& name, const Material* given, c
   meshProgram.Set("uViewProjection", viewProjection);
   meshProgram.Set("uColor", Vec4(material.color.r, material.color.g, material.color.b, material.color.a));
   meshProgram.Set("uTexture", 0);
-  meshProgram.Set("uLit", material.DrawsUnlit() ? 0 : 1);
+  meshProgram.Set("uLit", material.DrawsUnlit() ? 0 : lighting.fromScene ? 2 : 1);
+  meshProgram.Set("uLightDirection", lighting.direction);
+  meshProgram.Set("uLightColor", lighting.color);
+  meshProgram.Set("uAmbient", lighting.ambient);
   meshProgram.Set("uRingAngle", ringShape ? material.GetFloat("_Angle", 360.0f) : -1.0f);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture ? texture.id : textures.White());
@@ -224,6 +243,9 @@ void SceneRenderer::Render(int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   impl_->Gather();
+  impl_->lighting = Lighting::OfScene();
+  impl_->skinned.BeginFrame();
+  glFrontFace(GL_CW);  // the runtime's front faces, for lighting the side a viewer sees
   lastViewCount_ = 0;
   if (const Camera* camera = Camera::Main()) {
     auto views = ComputeViews(*camera, width, height, StereoViewActive());
