@@ -24,6 +24,7 @@ struct Entry {
 struct SilentPainter : Painter {
   bool TextureHasAlpha(const std::string&) override { return false; }
   void Mesh(const std::string&, const Material*, const Mat4&, const Mat4&) override {}
+  void Skinned(const SkinnedMeshRenderer&, const Mat4&, const Vec3&) override {}
   void BeginQuads(const Mat4&) override {}
   void Quad(const std::array<Vec3, 4>&, const Color&, const std::string&) override {}
   void ReticleQuad(const std::array<Vec3, 4>&, bool) override {}
