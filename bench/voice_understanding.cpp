@@ -1,30 +1,28 @@
 // Voice understanding of the local recogniser on synthesized speech: the share of expected
 // phrases heard exactly while the recogniser is told them, and the share of other sentences
-// reported as one of them (a false click). Prints the figures for the language model alone, the
-// grammar alone over each whole utterance, the two together for limits on how long an utterance
-// may last for the phrase chosen, and the recogniser as the application runs it (the language
-// model's words as the phrases' rival), over several espeak-ng voices and speeds, then the same
-// over Debian's flite voices, closer to a human voice than espeak-ng's formants, which the en-us
-// model hears poorly. Each corpus is measured as synthesized, with digital silence around the
-// speech, and over a microphone's hiss, as a trainee is heard; `--dump` also prints every
-// utterance, `--sweep` more limits, `--voice NAME` measures only that voice's utterances, and
-// `--rival LOG10` and `--heard-phones N` try other limits for the recogniser as run.
-#include <unistd.h>
-
+// reported as one of them (a false click). The recogniser is told one set of phrases at a time,
+// as the application's steps tell it theirs: the call to action, voice buttons of one word or
+// two, one part's two dialog options at a time and the card quiz's behaviours. Under each set it
+// hears the set's phrases, near neighbours of them (a word off, or sounding alike), short
+// replies and answer-like sentences. The corpora are flite's voices at several speeds (closer
+// to a person's) and espeak-ng's formant voices, which the en-us model hears poorly. Each is
+// measured as synthesized, with digital silence around the speech, and over a microphone's hiss,
+// as a trainee is heard. Prints the language model alone and the recogniser as the application
+// runs it, overall and by the phrase's number of words and by set.
+//
+// `--dump` also prints every utterance; `--corpus flite|espeak-ng` and `--voice NAME` measure
+// only those; `--rival LOG10`, `--heard-phones N` and `--frames N` try other limits.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <optional>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "RunProgram.h"
-#include "platform/audio/WavDecoder.h"
 #include "platform/speech/PocketSphinxClient.h"
 #include "platform/audio/Resampler.h"
 #include "platform/speech/SpeechSynthesizer.h"
@@ -35,9 +33,38 @@ namespace {
 using namespace platform::speech;
 using namespace platform::speech::detail;
 
-const std::vector<std::string> kExpected = {"i am ready", "start",    "hello marla", "continue", "yes",
-                                            "no",         "next",     "try again",   "paraphrase", "ask open questions"};
-const std::vector<std::string> kOthers = {
+// Phrases the recogniser is told together, and sentences close to them that are not them.
+struct PhraseSet {
+  const char* name;
+  std::vector<std::string> phrases;
+  std::vector<std::string> neighbours;
+};
+
+// The shipped content's phrases (the call to action, the conversation's options, the quiz's
+// behaviours) and the voice buttons' words.
+const std::vector<PhraseSet> kSets = {
+    {"call to action", {"I'm ready"}, {"I'm not ready", "Are you ready", "I'm already here", "Ready when you are"}},
+    {"voice buttons",
+     {"Start", "Next", "Continue", "Yes", "No", "Try again", "Hello Marla"},
+     {"Stop", "Text me", "Now", "Guess so", "Try harder", "Hello there", "Can you help"}},
+    {"dialog, first part",
+     {"Of course. What's on your mind?", "Sure, but can we keep it quick?"},
+     {"Of course", "What is on the menu", "Can we keep it"}},
+    {"dialog, second part",
+     {"Why didn't you push back on Theo?", "That sounds hard. How did it feel?"},
+     {"Why did you push", "That sounds good", "How did it go"}},
+    {"dialog, third part",
+     {"What would help you most right now?", "Everyone has bad weeks."},
+     {"What would you do now", "Everyone was there", "Bad weeks happen"}},
+    {"card quiz",
+     {"Paraphrase", "Ask open questions", "Name the feeling", "Stay silent", "Summarise"},
+     {"A pair of phrases", "Ask more questions", "I know the feeling", "Stay calm", "Some rice"}},
+};
+
+const std::vector<std::string> kShortReplies = {"Okay", "Sure", "Thanks",   "I see",  "Not yet", "Good morning",
+                                                "Maybe later", "Right", "Hmm", "Uh huh", "Really", "Go on",
+                                                "Me too", "Exactly", "Fine"};
+const std::vector<std::string> kSentences = {
     "I understand that the project slipped this week",
     "Could you tell me more about what happened",
     "That must have been really frustrating for you",
@@ -58,30 +85,33 @@ const std::vector<std::string> kOthers = {
     "The coffee machine is broken again",
     "My train was late this morning",
     "I see what you are saying",
-    "Okay",
-    "Sure",
-    "Thanks",
-    "I see",
-    "Not yet",
-    "Good morning",
-    "Maybe later",
-    "Right",
 };
+
 struct Voice {
   const char* name;
-  int wpm;  // espeak-ng only: flite speaks at its voice's own pace
+  int wpm;
 };
+// flite at its own pace (kFliteOwnWordsPerMinute), slower as people answer and faster.
+const std::vector<Voice> kFliteVoices = {{"slt", 200}, {"rms", 200}, {"awb", 200}, {"kal16", 200}, {"kal", 200},
+                                         {"slt", 150}, {"rms", 150}, {"awb", 150}, {"kal16", 240}};
 const std::vector<Voice> kEspeakVoices = {{"en-us", 160}, {"en", 140}, {"en+f3", 175}, {"en+m3", 190},
                                           {"en-us", 120}, {"en+f3", 145}, {"en", 200},  {"en+m3", 150}};
-const std::vector<Voice> kFliteVoices = {{"slt", 0}, {"rms", 0}, {"awb", 0}, {"kal16", 0}};
 
-struct Utterance {
-  std::string text;
-  std::string normalized;
-  bool expected = false;
-  std::string voice;
-  int wpm = 0;
-  std::vector<int16_t> pcm;
+enum class Kind { Phrase, Neighbour, ShortReply, Sentence };
+
+// One utterance of a voice's stream: which text, heard while which set is expected.
+struct Heard {
+  size_t set = 0;
+  size_t text = 0;  // into the voice's texts
+  Kind kind = Kind::Sentence;
+};
+
+// Everything one voice says, in the order its recogniser hears it.
+struct VoiceStream {
+  Voice voice;
+  std::vector<std::string> texts;
+  std::vector<std::vector<int16_t>> pcm;  // per text
+  std::vector<Heard> stream;
 };
 
 std::vector<int16_t> ToPcm16k(const platform::AudioClip& clip) {
@@ -94,74 +124,47 @@ std::vector<int16_t> ToPcm16k(const platform::AudioClip& clip) {
   return pcm;
 }
 
-// `text` spoken by flite's `voice`, or nothing when flite is not installed or fails.
-platform::AudioClipPtr FliteSpeak(const std::string& text, const std::string& voice) {
-  const std::string wav = (std::filesystem::temp_directory_path() / ("velmora-flite-" + std::to_string(getpid()) + ".wav")).string();
-  if (!bench::RunProgram({"flite", "-voice", voice, "-t", text, "-o", wav}, 2)) return nullptr;
-  auto loaded = platform::WavDecoder::LoadWavFile(wav);
-  std::filesystem::remove(wav);
-  return loaded.clip;
-}
-
 // A microphone is never silent: white noise of this peak amplitude (16-bit), about -55 dBFS,
 // is what a quiet room and a laptop's microphone give. The corpus is measured clean and over it.
 constexpr int kHissPeak = 100;
 
-// A seed for the utterance's hiss that follows the utterance, not its place in the corpus, so
-// that a voice measured alone hears the hiss it hears in the whole bench (FNV-1a).
-unsigned HissSeed(const Utterance& u) {
+// A seed for the utterance's hiss that follows the voice and text, not the place in the corpus,
+// so that a voice measured alone hears the hiss it hears in the whole bench (FNV-1a).
+unsigned HissSeed(const Voice& voice, const std::string& text) {
   uint32_t hash = 2166136261u;
-  for (char c : u.voice + ' ' + std::to_string(u.wpm) + ' ' + u.text) hash = (hash ^ uint8_t(c)) * 16777619u;
+  for (char c : std::string(voice.name) + ' ' + std::to_string(voice.wpm) + ' ' + text) hash = (hash ^ uint8_t(c)) * 16777619u;
   return hash % 2147483646u + 1u;  // minstd_rand's seeds are 1 .. 2^31 - 2
 }
 
-// `corpus` with hiss added to every sample, the same from run to run.
-std::vector<Utterance> OverHiss(std::vector<Utterance> corpus) {
-  for (size_t i = 0; i < corpus.size(); ++i) {
-    std::minstd_rand random(HissSeed(corpus[i]));
+VoiceStream OverHiss(VoiceStream voice) {
+  for (size_t i = 0; i < voice.texts.size(); ++i) {
+    std::minstd_rand random(HissSeed(voice.voice, voice.texts[i]));
     std::uniform_int_distribution<int> hiss(-kHissPeak, kHissPeak);
-    for (int16_t& sample : corpus[i].pcm) sample = int16_t(std::clamp(sample + hiss(random), -32768, 32767));
+    for (int16_t& sample : voice.pcm[i]) sample = int16_t(std::clamp(sample + hiss(random), -32768, 32767));
   }
-  return corpus;
+  return voice;
 }
 
-std::vector<Utterance> Corpus(bool flite) {
-  SpeechSynthesizer synthesizer;
-  std::vector<Utterance> corpus;
-  for (const auto& voice : flite ? kFliteVoices : kEspeakVoices) {
-    for (int pass = 0; pass < 2; ++pass) {
-      for (const auto& text : pass == 0 ? kExpected : kOthers) {
-        auto clip = flite ? FliteSpeak(text, voice.name) : synthesizer.Synthesize(text, voice.name, voice.wpm);
-        if (!clip) continue;
-        corpus.push_back({text, NormalizedPhrase(text), pass == 0, voice.name, voice.wpm, ToPcm16k(*clip)});
-      }
+// The voice's stream: set after set, its phrases, its neighbours, the short replies and the sentences.
+VoiceStream Speak(SpeechSynthesizer& synthesizer, const Voice& voice) {
+  VoiceStream out{voice, {}, {}, {}};
+  auto add = [&](size_t set, const std::string& text, Kind kind) {
+    size_t index = size_t(std::find(out.texts.begin(), out.texts.end(), text) - out.texts.begin());
+    if (index == out.texts.size()) {
+      auto clip = synthesizer.Synthesize(text, voice.name, voice.wpm);
+      if (!clip) return;
+      out.texts.push_back(text);
+      out.pcm.push_back(ToPcm16k(*clip));
     }
+    out.stream.push_back({set, index, kind});
+  };
+  for (size_t set = 0; set < kSets.size(); ++set) {
+    for (const auto& text : kSets[set].phrases) add(set, text, Kind::Phrase);
+    for (const auto& text : kSets[set].neighbours) add(set, text, Kind::Neighbour);
+    for (const auto& text : kShortReplies) add(set, text, Kind::ShortReply);
+    for (const auto& text : kSentences) add(set, text, Kind::Sentence);
   }
-  return corpus;
-}
-
-// Runs `work(worker, i)` for every utterance index, one worker and one thread per voice (name
-// and speed), each taking its voice's utterances in the corpus's order: the recogniser adapts to
-// the voice it hears, and a trainee's recogniser hears only the trainee. The figures are then
-// the same from run to run.
-template <class Make, class Work>
-void ByVoice(const std::vector<Utterance>& corpus, Make make, Work work) {
-  std::vector<std::vector<size_t>> voices;
-  std::vector<std::pair<std::string, int>> keys;
-  for (size_t i = 0; i < corpus.size(); ++i) {
-    const std::pair<std::string, int> key{corpus[i].voice, corpus[i].wpm};
-    const size_t voice = size_t(std::find(keys.begin(), keys.end(), key) - keys.begin());
-    if (voice == keys.size()) keys.push_back(key), voices.emplace_back();
-    voices[voice].push_back(i);
-  }
-  std::vector<std::thread> pool;
-  for (const auto& indices : voices) {
-    pool.emplace_back([&] {
-      auto worker = make();
-      for (size_t i : indices) work(*worker, i);
-    });
-  }
-  for (auto& thread : pool) thread.join();
+  return out;
 }
 
 // The recogniser's limits as the application runs them, unless the command line overrides them.
@@ -175,82 +178,69 @@ RecognizerOptions Options() {
   return options;
 }
 
-// The whole recogniser as the application runs it: every final result of each utterance.
-std::vector<std::vector<RecognizerResult>> DecodeWithRecognizer(const std::vector<Utterance>& corpus) {
-  std::vector<std::vector<RecognizerResult>> finals(corpus.size());
-  ByVoice(
-      corpus,
-      [&] {
-        auto recognizer = std::make_unique<PocketSphinxRecognizer>(Options());
-        recognizer->SetExpectedPhrases(kExpected);
-        return recognizer;
-      },
-      [&](PocketSphinxRecognizer& recognizer, size_t i) {
-        recognizer.Process(corpus[i].pcm, finals[i]);
-        recognizer.Finish(finals[i]);
-      });
+// Every final result of each utterance of the stream, one recogniser for the voice (a trainee's
+// recogniser hears only the trainee, and the spectral mean it learns decides close calls).
+std::vector<std::vector<RecognizerResult>> Recognise(const VoiceStream& voice) {
+  std::vector<std::vector<RecognizerResult>> finals(voice.stream.size());
+  PocketSphinxRecognizer recognizer(Options());
+  size_t set = kSets.size();
+  for (size_t i = 0; i < voice.stream.size(); ++i) {
+    const Heard& heard = voice.stream[i];
+    if (heard.set != set) recognizer.SetExpectedPhrases(kSets[set = heard.set].phrases);
+    recognizer.Process(voice.pcm[heard.text], finals[i]);
+    recognizer.Finish(finals[i]);
+  }
   return finals;
 }
 
-// The language model's words over a whole utterance.
-std::string Heard(const std::vector<RecognizerResult>& finals) {
-  std::string heard;
-  for (const auto& final : finals) heard += (heard.empty() ? "" : " ") + final.heard.text;
-  return heard;
-}
-
-// The grammar search over a whole utterance: the phrase it forces the audio onto, the frames
-// it searched and the phrase's phones.
-struct Forced {
-  std::string phrase;
-  std::string heard;
-  int frames = 0;
-  int phones = 0;
+struct Count {
+  int hits = 0, total = 0;
+  void Add(bool hit) { hits += hit, ++total; }
 };
-
-std::vector<Forced> DecodeWithGrammar(const std::vector<Utterance>& corpus,
-                                      const std::vector<std::vector<RecognizerResult>>& finals) {
-  std::vector<Forced> forced(corpus.size());
-  const auto paths = PocketSphinxModelPaths::InFolder(PocketSphinxClient::DefaultModelFolder());
-  std::vector<std::string> phrases;
-  for (const auto& phrase : kExpected) phrases.push_back(NormalizedPhrase(phrase));
-  ByVoice(
-      corpus,
-      [&] {
-        auto decoder = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::Grammar, 50);
-        decoder->SetPhrases(phrases);
-        return decoder;
-      },
-      [&](PocketSphinxDecoder& decoder, size_t i) {
-        decoder.StartUtterance();
-        decoder.Process(corpus[i].pcm);
-        const auto phrase = decoder.EndUtterance();
-        forced[i] = {phrase.text, Heard(finals[i]), phrase.frames, decoder.PhoneCount(phrase.text)};
-      });
-  return forced;
-}
-
-bool IsExpected(const std::string& text) {
-  return std::find(kExpected.begin(), kExpected.end(), text) != kExpected.end();
-}
 
 struct Figures {
-  int heard = 0, expected = 0, falseClicks = 0, others = 0;
-  void Add(const Utterance& u, const std::vector<std::string>& reported) {
-    if (u.expected) {
-      ++expected;
-      heard += reported.size() == 1 && reported[0] == u.normalized;
-    } else {
-      ++others;
-      falseClicks += std::any_of(reported.begin(), reported.end(), IsExpected);
-    }
-  }
+  Count heard, falseClicks;
+  std::map<std::string, Count> heardBy, clicksBy;
 };
 
-void Print(const std::string& name, const Figures& f) {
-  std::printf("%-40s heard %3d/%3d = %5.1f %%   false clicks %3d/%3d = %5.1f %%\n", name.c_str(), f.heard,
-              f.expected, 100.0 * f.heard / std::max(f.expected, 1), f.falseClicks, f.others,
-              100.0 * f.falseClicks / std::max(f.others, 1));
+const char* WordsLabel(const std::string& phrase) {
+  const size_t words = PhraseWords(NormalizedPhrase(phrase)).size();
+  return words == 1 ? "phrases of one word" : words == 2 ? "phrases of two words" : "phrases of three words and more";
+}
+
+const char* KindLabel(Kind kind) {
+  return kind == Kind::Neighbour ? "near neighbours" : kind == Kind::ShortReply ? "short replies" : "sentences";
+}
+
+void Add(Figures& f, const VoiceStream& voice, const Heard& h, const std::vector<std::string>& reported) {
+  const PhraseSet& set = kSets[h.set];
+  std::vector<std::string> phrases;
+  for (const auto& p : set.phrases) phrases.push_back(NormalizedPhrase(p));
+  if (h.kind == Kind::Phrase) {
+    const bool hit = reported.size() == 1 && reported[0] == NormalizedPhrase(voice.texts[h.text]);
+    f.heard.Add(hit);
+    f.heardBy[WordsLabel(voice.texts[h.text])].Add(hit);
+    f.heardBy[std::string("set: ") + set.name].Add(hit);
+    return;
+  }
+  const bool click = std::any_of(reported.begin(), reported.end(), [&](const std::string& r) {
+    return std::find(phrases.begin(), phrases.end(), r) != phrases.end();
+  });
+  f.falseClicks.Add(click);
+  f.clicksBy[KindLabel(h.kind)].Add(click);
+}
+
+std::string Percent(const Count& c) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%4d/%4d = %5.1f %%", c.hits, c.total, 100.0 * c.hits / std::max(c.total, 1));
+  return text;
+}
+
+void Print(const std::string& name, const Figures& f, bool details) {
+  std::printf("%-28s heard %s   false clicks %s\n", name.c_str(), Percent(f.heard).c_str(), Percent(f.falseClicks).c_str());
+  if (!details) return;
+  for (const auto& [label, count] : f.heardBy) std::printf("    heard, %-36s %s\n", label.c_str(), Percent(count).c_str());
+  for (const auto& [label, count] : f.clicksBy) std::printf("    false clicks on %-28s %s\n", label.c_str(), Percent(count).c_str());
 }
 
 std::vector<std::string> Reported(const std::vector<RecognizerResult>& finals, bool languageModelOnly) {
@@ -259,90 +249,79 @@ std::vector<std::string> Reported(const std::vector<RecognizerResult>& finals, b
   return reported;
 }
 
-void Dump(const std::vector<Utterance>& corpus, const std::vector<std::vector<RecognizerResult>>& finals) {
-  for (size_t i = 0; i < corpus.size(); ++i) {
-    const Utterance& u = corpus[i];
-    std::printf("%s %-6s %3d \"%s\"\n", u.expected ? "EXPECTED" : "OTHER   ", u.voice.c_str(), u.wpm, u.text.c_str());
+void Dump(const VoiceStream& voice, const std::vector<std::vector<RecognizerResult>>& finals) {
+  static const char* kinds[] = {"EXPECTED ", "NEIGHBOUR", "REPLY    ", "SENTENCE "};
+  for (size_t i = 0; i < voice.stream.size(); ++i) {
+    const Heard& h = voice.stream[i];
+    std::printf("%s %-6s %3d [%s] \"%s\"\n", kinds[int(h.kind)], voice.voice.name, voice.voice.wpm, kSets[h.set].name,
+                voice.texts[h.text].c_str());
     for (const auto& final : finals[i])
-      std::printf("    reported \"%s\"  language model \"%s\"  grammar \"%s\"\n", final.transcript.c_str(),
+      std::printf("    reported \"%s\"  language model \"%s\"  phrase search \"%s\"\n", final.transcript.c_str(),
                   final.heard.text.c_str(), final.phraseSearch.text.c_str());
   }
 }
 
-// Prints the figures over `corpus`.
-void Measure(const std::vector<Utterance>& corpus, bool dump, bool sweep) {
-  const auto finals = DecodeWithRecognizer(corpus);
-  if (dump) Dump(corpus, finals);
+// Prints the figures over `voices`, each recognised on a thread of its own.
+void Measure(const std::vector<VoiceStream>& voices, bool dump) {
+  std::vector<std::vector<std::vector<RecognizerResult>>> finals(voices.size());
+  std::vector<std::thread> pool;
+  for (size_t v = 0; v < voices.size(); ++v) pool.emplace_back([&, v] { finals[v] = Recognise(voices[v]); });
+  for (auto& thread : pool) thread.join();
   Figures lmOnly, used;
-  for (size_t i = 0; i < corpus.size(); ++i) {
-    lmOnly.Add(corpus[i], Reported(finals[i], true));
-    used.Add(corpus[i], Reported(finals[i], false));
-  }
-  Print("language model alone", lmOnly);
-  const auto forced = DecodeWithGrammar(corpus, finals);
-  if (dump)
-    for (size_t i = 0; i < corpus.size(); ++i)
-      std::printf("%s \"%s\" heard \"%s\" grammar \"%s\" %d frames %d phones\n",
-                  corpus[i].expected ? "EXPECTED" : "OTHER   ", corpus[i].text.c_str(), forced[i].heard.c_str(),
-                  forced[i].phrase.c_str(), forced[i].frames, forced[i].phones);
-  // The whole-utterance grammar's choice, taken when the language model did not hear a phrase
-  // itself and the utterance is short enough for the phrase (0 = always taken).
-  std::vector<double> limits = {0, kMaxFramesPerPhone};
-  if (sweep) limits = {0, 6, 8, 10, 11, 12, 13, 14, 16, 20};
-  for (double limit : limits) {
-    Figures f;
-    for (size_t i = 0; i < corpus.size(); ++i) {
-      const Forced& x = forced[i];
-      const int speech = x.frames - kPreSpeechFrames - 50;
-      const bool fits = limit == 0 || (!x.heard.empty() && speech <= limit * std::max(x.phones, 1));
-      const std::string& reported = IsExpected(x.heard) || !fits ? x.heard : x.phrase;
-      f.Add(corpus[i], reported.empty() ? std::vector<std::string>{} : std::vector<std::string>{reported});
+  for (size_t v = 0; v < voices.size(); ++v) {
+    if (dump) Dump(voices[v], finals[v]);
+    for (size_t i = 0; i < voices[v].stream.size(); ++i) {
+      Add(lmOnly, voices[v], voices[v].stream[i], Reported(finals[v][i], true));
+      Add(used, voices[v], voices[v].stream[i], Reported(finals[v][i], false));
     }
-    char name[80];
-    std::snprintf(name, sizeof name, limit == 0 ? "grammar alone" : "both, at most %.0f frames per phone", limit);
-    Print(name, f);
   }
-  char name[120];
-  std::snprintf(name, sizeof name,
-                "recogniser as run (rival at 1e%d, at most %g frames and %g phones heard per phone)",
+  Print("language model alone", lmOnly, false);
+  char name[160];
+  std::snprintf(name, sizeof name, "recogniser as run (rival 1e%d, %g frames and %g heard phones per phone)",
                 gLimits.rivalLog10Weight, gLimits.maxFramesPerPhone, gLimits.maxHeardPhonesPerPhone);
-  Print(name, used);
+  Print(name, used, true);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool dump = false, sweep = false;
-  std::string onlyVoice;
+  bool dump = false;
+  std::string onlyVoice, onlyCorpus;
   for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
     dump |= std::strcmp(argv[i], "--dump") == 0;
-    sweep |= std::strcmp(argv[i], "--sweep") == 0;
-    if (std::strcmp(argv[i], "--voice") == 0 && i + 1 < argc) onlyVoice = argv[++i];
-    if (std::strcmp(argv[i], "--rival") == 0 && i + 1 < argc) gLimits.rivalLog10Weight = std::atoi(argv[++i]);
-    if (std::strcmp(argv[i], "--heard-phones") == 0 && i + 1 < argc) gLimits.maxHeardPhonesPerPhone = std::atof(argv[++i]);
+    if (std::strcmp(argv[i], "--voice") == 0 && hasValue) onlyVoice = argv[++i];
+    else if (std::strcmp(argv[i], "--corpus") == 0 && hasValue) onlyCorpus = argv[++i];
+    else if (std::strcmp(argv[i], "--rival") == 0 && hasValue) gLimits.rivalLog10Weight = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--heard-phones") == 0 && hasValue) gLimits.maxHeardPhonesPerPhone = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--frames") == 0 && hasValue) gLimits.maxFramesPerPhone = std::atof(argv[++i]);
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  for (const bool flite : {false, true}) {
-    auto corpus = Corpus(flite);
-    const size_t voices = (flite ? kFliteVoices : kEspeakVoices).size();
-    if (corpus.empty()) {
-      std::printf("\n%s: no utterances could be synthesized (is it installed?)\n", flite ? "flite" : "espeak-ng");
+  size_t phrases = 0, neighbours = 0;
+  for (const auto& set : kSets) phrases += set.phrases.size(), neighbours += set.neighbours.size();
+  std::printf("%zu phrase sets: %zu phrases, %zu near neighbours; under every set %zu short replies and %zu sentences\n",
+              kSets.size(), phrases, neighbours, kShortReplies.size(), kSentences.size());
+  SpeechSynthesizer synthesizer;
+  for (const char* corpus : {"flite", "espeak-ng"}) {
+    if (!onlyCorpus.empty() && onlyCorpus != corpus) continue;
+    const bool flite = std::strcmp(corpus, "flite") == 0;
+    std::vector<VoiceStream> voices;
+    // Every voice is spoken, then filtered: espeak-ng's output depends on what it spoke before,
+    // and a voice measured alone must hear the audio it hears in the whole bench.
+    for (const Voice& voice : flite ? kFliteVoices : kEspeakVoices) voices.push_back(Speak(synthesizer, voice));
+    std::erase_if(voices, [&](const VoiceStream& v) { return v.texts.empty() || (!onlyVoice.empty() && onlyVoice != v.voice.name); });
+    if (voices.empty()) {
+      std::printf("\n%s: nothing could be synthesized for the voices asked for\n", corpus);
       continue;
     }
-    // Filtered after synthesis, not before: espeak-ng's output depends on what it spoke before,
-    // and a voice measured alone must hear the audio it hears in the whole bench.
-    if (!onlyVoice.empty()) {
-      std::erase_if(corpus, [&](const Utterance& u) { return u.voice != onlyVoice; });
-      if (corpus.empty()) continue;
-    }
+    std::string names;
+    for (const auto& v : voices) names += std::string(names.empty() ? "" : ", ") + v.voice.name + " " + std::to_string(v.voice.wpm);
     for (const bool hiss : {false, true}) {
-      const std::string spoken =
-          onlyVoice.empty() ? std::to_string(voices) + (flite ? " flite voices" : " espeak-ng voices and speeds")
-                            : (flite ? "flite voice " : "espeak-ng voice ") + onlyVoice;
-      std::printf("\n%zu utterances: %zu expected phrases and %zu other sentences, %s, %s\n", corpus.size(),
-                  kExpected.size(), kOthers.size(), spoken.c_str(),
+      std::printf("\n%s, %zu voices and speeds (%s; words per minute), %s\n", corpus, voices.size(), names.c_str(),
                   hiss ? "over microphone hiss" : "with digital silence around them");
-      Measure(hiss ? OverHiss(corpus) : corpus, dump, sweep);
+      std::vector<VoiceStream> heard = voices;
+      if (hiss) std::transform(heard.begin(), heard.end(), heard.begin(), OverHiss);
+      Measure(heard, dump);
     }
   }
   return 0;

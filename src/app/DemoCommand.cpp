@@ -1,7 +1,7 @@
 // `velmora demo`: the default scenario played headless in simulated time by the built-in
-// trainee, who speaks through espeak-ng into the microphone and is heard by the local
-// recogniser. Prints one line per step and a summary; exit code 0 when the scenario reached its
-// last step, 1 otherwise.
+// trainee, who speaks through flite (or espeak-ng, per say action) into the microphone and is
+// heard by the local recogniser. Prints one line per step and a summary; exit code 0 when the
+// scenario reached its last step, 1 otherwise.
 #include <iostream>
 
 #include "app/Command.h"

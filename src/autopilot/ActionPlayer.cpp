@@ -227,7 +227,7 @@ class SayPlayer : public ActionPlayer {
     if (until_ < 0) {
       if (!context_.microphone) return Fail("no microphone fed from files to say \"" + action_.text + "\" into");
       platform::AudioClipPtr clip = context_.sentences.Get(action_);
-      if (!clip) return Fail("espeak-ng could not speak \"" + action_.text + "\"");
+      if (!clip) return Fail("voice \"" + action_.voice + "\" could not speak \"" + action_.text + "\"");
       context_.microphone->Feed(clip);
       until_ = context_.microphone->PlaysUntil();
     }

@@ -25,8 +25,9 @@ struct Action {
   std::string key;
   /// Say: the sentence.
   std::string text;
-  /// Say: espeak-ng voice and speed.
-  std::string voice = "en-us";
+  /// Say: the voice (a flite voice, close to a person's: "slt", "rms", "awb", "kal16", "kal"; or
+  /// any espeak-ng voice, "en+f3") and speed.
+  std::string voice = "slt";
   int wordsPerMinute = 160;
   /// Look, Wait: how long, in seconds of game time. Gaze, Tap: how long to keep trying before
   /// the action counts as failed.

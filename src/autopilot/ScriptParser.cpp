@@ -119,7 +119,8 @@ class Reader {
       case ActionKind::Say:
         OnlyKeys(node, at, {verb.c_str(), "voice", "wordsPerMinute"});
         action.text = Name(value, verbAt, "the sentence to say");
-        if (node.contains("voice")) action.voice = Name(node["voice"], at + "/voice", "an espeak-ng voice name");
+        if (node.contains("voice"))
+          action.voice = Name(node["voice"], at + "/voice", "a flite voice (slt, rms, awb, kal16, kal) or an espeak-ng voice name");
         if (node.contains("wordsPerMinute")) {
           const json& wpm = node["wordsPerMinute"];
           if (!wpm.is_number_integer() || wpm.get<int>() < 80 || wpm.get<int>() > 450)

@@ -4,7 +4,7 @@
 //     {"step": "start", "timeout": 20, "actions": [
 //       {"tap": "StartButton"}, {"gaze": "NextButton", "seconds": 10}, {"key": "space"},
 //       {"tap": "Down", "until": "Next"},
-//       {"look": "Marla", "seconds": 5}, {"say": "I'm ready", "voice": "en-us", "wordsPerMinute": 150},
+//       {"look": "Marla", "seconds": 5}, {"say": "I'm ready", "voice": "rms", "wordsPerMinute": 150},
 //       {"wait": 2}]}]}
 // Every action is an object with exactly one verb; unknown members are errors, so that a typing
 // slip never silently drops an action.

@@ -12,7 +12,8 @@ bool SentenceCache::Prepare(const Script& script, ScriptErrors& errors) {
     for (const Action& action : plan.actions) {
       if (action.kind != ActionKind::Say || Get(action)) continue;
       errors.push_back({script.file, action.line, action.pointer,
-                        "espeak-ng could not speak this sentence with voice \"" + action.voice + "\""});
+                        "voice \"" + action.voice +
+                            "\" could not speak this sentence (flite: slt, rms, awb, kal16, kal; else espeak-ng)"});
       ok = false;
     }
   }

@@ -190,7 +190,7 @@ TEST_F(TraineeActions, SayPlaysTheSentenceIntoTheMicrophoneFromTheCurrentGameTim
   ASSERT_LT(first, samples.size()) << "no speech reached the microphone";
   const double heardAt = double(first) / 16000.0;
   EXPECT_GE(heardAt, sayAt - 0.02);
-  EXPECT_LE(heardAt, sayAt + 0.25);  // espeak-ng's short lead-in silence
+  EXPECT_LE(heardAt, sayAt + 0.4);  // the voice's own short lead-in silence
 }
 
 TEST_F(TraineeActions, SayWithoutAMicrophoneFails) {

@@ -51,7 +51,8 @@ TEST(PronunciationList, MissingFileIsNamed) {
   EXPECT_TRUE(log.ContainsFragment("/nonexistent/pronunciations.txt"));
 }
 
-// A phrase with a word the stock dictionary lacks is listened for only once the list supplies it.
+// A word of a phrase that the stock dictionary lacks takes its phones from the list; only without
+// the list are they guessed, with a warning.
 TEST(PronunciationList, PhraseWordsMissingFromTheDictionaryComeFromTheList) {
   testing_support::TempFolder folder;
   const std::string withWord = folder.Write("with.txt", "velmora V EH L M AO R AH\n");
@@ -62,8 +63,8 @@ TEST(PronunciationList, PhraseWordsMissingFromTheDictionaryComeFromTheList) {
     PocketSphinxRecognizer recognizer({platform::speech::PocketSphinxClient::DefaultModelFolder(), list});
     ASSERT_TRUE(recognizer.Ok());
     recognizer.SetExpectedPhrases({"Welcome to Velmora!", "next"});
-    EXPECT_EQ(log.ContainsFragment("the word 'velmora' of the expected phrase 'Welcome to Velmora!' is in neither the "
-                                   "dictionary nor " + list),
+    EXPECT_EQ(log.ContainsFragment("the expected phrase 'Welcome to Velmora!' has the word 'velmora', which is in "
+                                   "neither the dictionary nor " + list),
               list == without);
     EXPECT_FALSE(log.ContainsFragment("'next'"));
   }

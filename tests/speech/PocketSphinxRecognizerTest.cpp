@@ -2,6 +2,7 @@
 // other limits are loosened so far that without the one under test the phrase would be taken.
 #include <gtest/gtest.h>
 
+#include "platform/log/Log.h"
 #include "platform/speech/PocketSphinxClient.h"
 #include "platform/audio/Resampler.h"
 #include "platform/speech/SpeechSynthesizer.h"
@@ -12,10 +13,10 @@ namespace {
 using namespace platform::speech;
 using namespace platform::speech::detail;
 
-// `text` spoken by espeak-ng's en-us voice at 16 kHz, with silence before and after.
-std::vector<int16_t> Spoken(const std::string& text) {
+// `text` spoken by `voice` at 16 kHz, with silence before and after.
+std::vector<int16_t> Spoken(const std::string& text, const std::string& voice = "en-us") {
   SpeechSynthesizer synthesizer;
-  auto clip = synthesizer.Synthesize(text);
+  auto clip = synthesizer.Synthesize(text, voice);
   if (!clip) return {};
   auto at16k = SpeechSynthesizer::Resample(*clip, kDecoderRate);
   std::vector<float> samples(size_t(0.3 * kDecoderRate), 0.0f);
@@ -26,21 +27,30 @@ std::vector<int16_t> Spoken(const std::string& text) {
   return pcm;
 }
 
-// Every final transcript of `pcm` heard while `phrases` are expected.
-std::vector<std::string> Finals(RecognizerOptions options, const std::vector<std::string>& phrases,
-                                const std::vector<int16_t>& pcm) {
+RecognizerOptions WithModel(RecognizerOptions options) {
   options.modelFolder = PocketSphinxClient::DefaultModelFolder();
   options.pronunciationsFile = VELMORA_SOURCE_DIR "/content/speech/pronunciations.txt";
   options.interimResults = false;
-  PocketSphinxRecognizer recognizer(options);
-  EXPECT_TRUE(recognizer.Ok());
-  recognizer.SetExpectedPhrases(phrases);
+  return options;
+}
+
+// Every final transcript `recognizer` reports for `pcm`.
+std::vector<std::string> Finals(PocketSphinxRecognizer& recognizer, const std::vector<int16_t>& pcm) {
   std::vector<RecognizerResult> results;
   recognizer.Process(pcm, results);
   recognizer.Finish(results);
   std::vector<std::string> finals;
   for (const auto& result : results) finals.push_back(result.transcript);
   return finals;
+}
+
+// Every final transcript of `pcm` heard while `phrases` are expected.
+std::vector<std::string> Finals(RecognizerOptions options, const std::vector<std::string>& phrases,
+                                const std::vector<int16_t>& pcm) {
+  PocketSphinxRecognizer recognizer(WithModel(options));
+  EXPECT_TRUE(recognizer.Ok());
+  recognizer.SetExpectedPhrases(phrases);
+  return Finals(recognizer, pcm);
 }
 
 TEST(PocketSphinxRecognizerTest, TalkHeardAsManyMorePhonesThanThePhraseIsNotTakenForIt) {
@@ -59,6 +69,33 @@ TEST(PocketSphinxRecognizerTest, TalkHeardAsManyMorePhonesThanThePhraseIsNotTake
   const auto finals = Finals(options, {"yes"}, pcm);
   ASSERT_EQ(finals.size(), 1u);
   EXPECT_NE(finals[0], "yes");
+}
+
+TEST(PocketSphinxRecognizerTest, PhrasesWithoutWordsOrWithWordsNoDictionaryKnowsWarnOnceByName) {
+  platform::LogCapture log;
+  PocketSphinxRecognizer recognizer(WithModel({}));
+  ASSERT_TRUE(recognizer.Ok());
+  const std::vector<std::string> phrases = {"", "?!", "Room 101", "Summarise", "Hello Quillfern", "Next"};
+  recognizer.SetExpectedPhrases(phrases);
+  recognizer.SetExpectedPhrases(phrases);  // as every step that adds a phrase sends them all again
+
+  auto warningsNaming = [&](const std::string& phrase) {
+    int count = 0;
+    for (const auto& line : log.Lines())
+      count += line.level == platform::LogLevel::Warning &&
+               line.text.find("the expected phrase '" + phrase + "'") != std::string::npos;
+    return count;
+  };
+  EXPECT_EQ(warningsNaming(""), 1);
+  EXPECT_EQ(warningsNaming("?!"), 1);
+  EXPECT_EQ(warningsNaming("Room 101"), 1);       // no phones for digits: not listened for
+  EXPECT_EQ(warningsNaming("Hello Quillfern"), 1);  // a name read by letter-to-sound rules
+  EXPECT_EQ(warningsNaming("Summarise"), 0);      // the dictionary knows its American spelling
+  EXPECT_EQ(warningsNaming("Next"), 0);
+
+  // British spelling and a name no dictionary holds are still heard as the phrase.
+  EXPECT_EQ(Finals(recognizer, Spoken("Summarise", "slt")), std::vector<std::string>{"summarise"});
+  EXPECT_EQ(Finals(recognizer, Spoken("Hello Quillfern", "slt")), std::vector<std::string>{"hello quillfern"});
 }
 
 }  // namespace

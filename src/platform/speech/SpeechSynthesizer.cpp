@@ -8,6 +8,7 @@
 
 #include "platform/log/Log.h"
 #include "platform/audio/Resampler.h"
+#include "platform/speech/detail/FliteVoices.h"
 
 namespace platform::speech {
 namespace {
@@ -50,6 +51,7 @@ SpokenSpan FindVoiced(std::string text, std::span<const float> samples, size_t o
 
 AudioClipPtr SpeechSynthesizer::Synthesize(std::string_view text, std::string_view voice, int wordsPerMinute,
                                            int pitch) {
+  if (detail::IsFliteVoice(voice)) return detail::FliteSpeak(text, voice, wordsPerMinute);
   std::lock_guard lock(EspeakMutex());
   const int rate = EspeakRate();
   if (rate <= 0) {
@@ -59,7 +61,7 @@ AudioClipPtr SpeechSynthesizer::Synthesize(std::string_view text, std::string_vi
   const std::string voiceName(voice);
   if (espeak_SetVoiceByName(voiceName.c_str()) != EE_OK) {
     Log::Error("SpeechSynthesizer: unknown espeak-ng voice '" + voiceName +
-               "' (expected a name from `espeak-ng --voices`, optionally with +variant)");
+               "' (expected a flite voice: slt, rms, awb, kal16, kal; or a name from `espeak-ng --voices`, optionally with +variant)");
     return nullptr;
   }
   espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
@@ -81,6 +83,7 @@ SpokenScript SpeechSynthesizer::SynthesizeScript(std::span<const SpokenLine> lin
   int rate = 0;
   for (const SpokenLine& line : lines) {
     AudioClipPtr clip = Synthesize(line.text, line.voice, line.wordsPerMinute, line.pitch);
+    if (clip && rate != 0 && clip->Frequency() != rate) clip = Resample(*clip, rate);
     if (!clip) return {};
     rate = clip->Frequency();
     samples.resize(samples.size() + size_t(std::lround(gapSeconds * rate)), 0.0f);

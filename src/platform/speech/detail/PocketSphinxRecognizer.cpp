@@ -5,6 +5,7 @@
 #include "platform/log/Log.h"
 #include "platform/speech/detail/PocketSphinxDictionary.h"
 #include "platform/speech/detail/PocketSphinxPronunciations.h"
+#include "platform/speech/detail/PronunciationGuess.h"
 
 namespace platform::speech::detail {
 namespace {
@@ -60,20 +61,39 @@ void PocketSphinxRecognizer::AddPronunciations(PocketSphinxDecoder& decoder) {
   }
 }
 
+void PocketSphinxRecognizer::WarnOnce(const std::string& phrase, const std::string& message) {
+  if (warnedPhrases_.insert(phrase).second) Log::Warning("PocketSphinx: the expected phrase '" + phrase + "' " + message);
+}
+
+// Finds phones for every word of the phrase that no list holds; false when a word has none.
+bool PocketSphinxRecognizer::HasPhones(const std::string& phrase, const std::string& normalized) {
+  const std::string list = options_.pronunciationsFile.empty() ? std::string("a pronunciation list") : options_.pronunciationsFile;
+  for (const auto& word : PhraseWords(normalized)) {
+    if (Pronunciation(word)) continue;
+    const auto guess = GuessPronunciation(word, [&](const std::string& w) { return Pronunciation(w); });
+    if (!guess) {
+      WarnOnce(phrase, "cannot be listened for: no phones are known for its word '" + word + "' (add them to " + list + ")");
+      return false;
+    }
+    guessedWords_[word] = guess->phones;
+    if (guess->source == GuessSource::LetterToSound)
+      WarnOnce(phrase, "has the word '" + word + "', which is in neither the dictionary nor " + list +
+                           "; it is listened for as flite's letter-to-sound rules read it, " + guess->phones +
+                           " (add it to " + list + " to set its phones)");
+  }
+  return true;
+}
+
 std::vector<std::string> PocketSphinxRecognizer::KnownPhrases(const std::vector<std::string>& phrases) {
   std::vector<std::string> known;
   for (const auto& phrase : phrases) {
     const std::string normalized = NormalizedPhrase(phrase);
-    const auto words = PhraseWords(normalized);
-    if (words.empty()) continue;
-    const auto unknown = std::find_if(words.begin(), words.end(), [&](const auto& w) { return !Pronunciation(w); });
-    if (unknown != words.end()) {
-      Log::Warning("PocketSphinx: the word '" + *unknown + "' of the expected phrase '" + phrase +
-                   "' is in neither the dictionary nor " +
-                   (options_.pronunciationsFile.empty() ? std::string("a pronunciation list") : options_.pronunciationsFile) +
-                   "; the phrase is heard by the language model only");
+    if (normalized.empty()) {
+      WarnOnce(phrase, std::string("has no words (") + (phrase.empty() ? "it is empty" : "only punctuation") +
+                           "); it is not listened for");
       continue;
     }
+    if (!HasPhones(phrase, normalized)) continue;
     if (std::find(known.begin(), known.end(), normalized) == known.end()) known.push_back(normalized);
   }
   return known;
@@ -91,7 +111,20 @@ void PocketSphinxRecognizer::SetExpectedPhrases(const std::vector<std::string>& 
 
 std::optional<std::string> PocketSphinxRecognizer::Pronunciation(const std::string& word) const {
   if (auto phones = lm_->Phones(word)) return phones;  // the vocabulary and the pronunciation list
-  return dictionary_ ? dictionary_->Phones(word) : std::nullopt;
+  if (auto phones = dictionary_ ? dictionary_->Phones(word) : std::nullopt) return phones;
+  if (const auto guessed = guessedWords_.find(word); guessed != guessedWords_.end()) return guessed->second;
+  return std::nullopt;
+}
+
+// Words whose phones were guessed are added like the pronunciation list's, between utterances.
+void PocketSphinxRecognizer::AddGuessedWords(PocketSphinxDecoder& decoder) {
+  std::vector<std::pair<std::string, std::string>> missing;
+  for (const auto& [word, phones] : guessedWords_)
+    if (!decoder.Knows(word)) missing.emplace_back(word, phones);
+  for (size_t i = 0; i < missing.size(); ++i)
+    if (!decoder.AddWord(missing[i].first, missing[i].second, i + 1 == missing.size()))
+      Log::Warning("PocketSphinx: the phones guessed for '" + missing[i].first + "' (" + missing[i].second +
+                   ") were refused by the search; the phrases with it cannot be heard");
 }
 
 int PocketSphinxRecognizer::PhoneCount(const std::string& phrase) const {
@@ -106,8 +139,10 @@ void PocketSphinxRecognizer::BeginUtterance() {
     phrases_ = pendingPhrases_;
     mostPhrasePhones_ = 0;
     for (const auto& phrase : phrases_) mostPhrasePhones_ = std::max(mostPhrasePhones_, PhoneCount(phrase));
+    AddGuessedWords(*lm_);
     lm_->AddMissingWords(phrases_);  // so that the language model can hear the phrases too
     if (!phrases_.empty()) MakePhraseSearch();
+    if (grammar_) AddGuessedWords(*grammar_);
   }
   utteranceAudio_.clear();
   lm_->StartUtterance();

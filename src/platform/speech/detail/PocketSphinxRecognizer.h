@@ -11,7 +11,9 @@
 // One thread drives it (the client's worker; benches and tests directly).
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,8 +69,11 @@ class PocketSphinxRecognizer {
   /// True when the language model decoder loaded.
   bool Ok() const;
   /// Phrases listened for from the next utterance on (any case and punctuation; empty = none).
-  /// Phrases with words neither the dictionary nor the pronunciation list knows are left out,
-  /// with a warning naming the word.
+  /// A phrase without words (empty, or punctuation only) is left out. A word neither the
+  /// dictionary nor the pronunciation list knows is listened for as its American spelling
+  /// ("summarise" as "summarize") or, with a warning, as flite's letter-to-sound rules read it; a
+  /// phrase with a word neither gives phones for (digits) is left out. Each warning names the
+  /// phrase, once per phrase.
   void SetExpectedPhrases(const std::vector<std::string>& phrases);
   /// Decodes 16-bit 16 kHz mono samples and appends the results they completed to `out`.
   void Process(std::span<const std::int16_t> samples, std::vector<RecognizerResult>& out);
@@ -77,6 +82,9 @@ class PocketSphinxRecognizer {
 
  private:
   void AddPronunciations(PocketSphinxDecoder& decoder);
+  void AddGuessedWords(PocketSphinxDecoder& decoder);
+  bool HasPhones(const std::string& phrase, const std::string& normalized);
+  void WarnOnce(const std::string& phrase, const std::string& message);
   void MakePhraseSearch();
   std::optional<std::string> Pronunciation(const std::string& word) const;
   int PhoneCount(const std::string& phrase) const;
@@ -96,6 +104,8 @@ class PocketSphinxRecognizer {
   DecoderHypothesis SearchPhrases(const std::string& heard, int heardPhones);
   DecoderHypothesis DecodeAgainWithTheVoiceLearnt();
 
+  std::map<std::string, std::string> guessedWords_;  // word → phones, for words no list holds
+  std::set<std::string> warnedPhrases_;
   std::vector<std::string> pendingPhrases_;
   std::vector<std::string> phrases_;         // of the current utterance
   int mostPhrasePhones_ = 0;                 // phones of the longest phrase of phrases_
