@@ -23,11 +23,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # The Debian 12 libraries the executable links (readelf -d), and the data it reads at run time:
-# the recogniser's English model, the espeak-ng voices and the DejaVu fonts.
+# the recogniser's English model, the espeak-ng voices and the DejaVu fonts (flite's voices are
+# in its libraries).
 set(VELMORA_DEBIAN_DEPENDS
     "libc6 (>= 2.36)" "libstdc++6 (>= 12)" "libgcc-s1"
     "libsdl2-2.0-0" "libepoxy0" "libpng16-16" "libcurl4" "libssl3" "libspdlog1.10" "libfmt9"
-    "libpocketsphinx3" "libsphinxbase3" "libsamplerate0" "libsndfile1" "libespeak-ng1" "libassimp5"
+    "libpocketsphinx3" "libsphinxbase3" "libsamplerate0" "libsndfile1" "libespeak-ng1" "libassimp5" "libflite1"
     "pocketsphinx-en-us" "espeak-ng-data" "fonts-dejavu-core")
 list(JOIN VELMORA_DEBIAN_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

@@ -18,7 +18,7 @@ if(NOT rc EQUAL 0 OR NOT count EQUAL 1)
 endif()
 
 execute_process(COMMAND dpkg-deb -f ${packages} Depends OUTPUT_VARIABLE depends RESULT_VARIABLE rc)
-foreach(needed libsdl2-2.0-0 libpocketsphinx3 pocketsphinx-en-us libespeak-ng1 fonts-dejavu-core)
+foreach(needed libsdl2-2.0-0 libpocketsphinx3 pocketsphinx-en-us libespeak-ng1 libflite1 fonts-dejavu-core)
   if(NOT depends MATCHES "(^|, )${needed}( |,|\n|$)")
     fail("the package does not depend on ${needed}; it depends on: ${depends}")
   endif()
