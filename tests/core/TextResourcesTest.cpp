@@ -4,13 +4,13 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "core/JsonStringList.h"
 #include "core/TextUtils.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RealTimeSteps.h"
 #include "support/TempFolder.h"
 
 using namespace quillfern;
@@ -24,15 +24,7 @@ struct TextResources : ::testing::Test {
   testing_support::TempFolder folder;
 
   // Steps frames (the HTTP worker needs real time) until `done` or a generous deadline.
-  bool StepUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      engine.Step();
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
+  bool StepUntil(const std::function<bool()>& done) { return testing_support::StepUntilReal(engine, done); }
 
   // Runs LoadText on `location` to its end; the outer optional is empty if the callback never came.
   std::optional<std::optional<std::string>> Load(const std::string& location) {

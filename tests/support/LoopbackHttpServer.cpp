@@ -5,7 +5,9 @@
 #include <boost/beast/http.hpp>
 
 #include <cctype>
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -57,9 +59,34 @@ class Session : public std::enable_shared_from_this<Session> {
     for (const auto& [name, value] : scripted.headers) response_.set(name, value);
     response_.body() = scripted.body;
     response_.prepare_payload();
+    ending_ = scripted.ending;
+    bytesBeforeCut_ = scripted.bodyBytesBeforeCut;
     timer_.expires_after(scripted.delay);
     timer_.async_wait([self = shared_from_this()](beast::error_code error) {
-      if (!error) self->Write();
+      if (error) return;
+      if (self->ending_ == LoopbackHttpServer::Ending::Whole) self->Write();
+      else self->WriteCut();
+    });
+  }
+
+  // The header (with the whole body's length) and the first bytes of the body, then silence on an
+  // open connection or a closed one.
+  void WriteCut() {
+    std::ostringstream header;
+    header << response_.base();
+    const std::string& body = response_.body();
+    partial_ = header.str() + body.substr(0, std::min(bytesBeforeCut_, body.size()));
+    asio::async_write(socket_, asio::buffer(partial_), [self = shared_from_this()](beast::error_code error, size_t) {
+      if (error) return;
+      if (self->ending_ == LoopbackHttpServer::Ending::Drop) {
+        beast::error_code ignored;
+        self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        self->socket_.close(ignored);
+        return;
+      }
+      // A read that never completes keeps the session, and so the connection, alive until the
+      // server stops.
+      self->socket_.async_read_some(asio::buffer(self->sink_), [self](beast::error_code, size_t) {});
     });
   }
 
@@ -81,6 +108,10 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   http::request<http::string_body> request_;
   http::response<http::string_body> response_;
+  LoopbackHttpServer::Ending ending_ = LoopbackHttpServer::Ending::Whole;
+  size_t bytesBeforeCut_ = 0;
+  std::string partial_;
+  char sink_[1];
 };
 
 }  // namespace
@@ -104,7 +135,7 @@ LoopbackHttpServer::Response LoopbackHttpServer::Impl::Answer(const http::reques
   std::lock_guard lock(mutex);
   requests.push_back(std::move(seen));
   const auto route = routes.find(path);
-  if (route == routes.end()) return {404, "no route for " + path, {}, {}};
+  if (route == routes.end()) return {404, "no route for " + path, {}, {}, {}, {}};
   return route->second;
 }
 
@@ -124,7 +155,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 void LoopbackHttpServer::Route(std::string path, int status, std::string body) {
-  Route(std::move(path), Response{status, std::move(body), {}, {}});
+  Route(std::move(path), Response{status, std::move(body), {}, {}, {}, {}});
 }
 
 void LoopbackHttpServer::Route(std::string path, Response response) {

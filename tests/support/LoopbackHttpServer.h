@@ -15,6 +15,9 @@ namespace velmora::test {
 
 class LoopbackHttpServer {
  public:
+  /// How an answer ends: whole, or cut off after part of its body, with the connection then held
+  /// open without another byte (Stall) or closed (Drop).
+  enum class Ending { Whole, Stall, Drop };
   /// What the server answers on a path.
   struct Response {
     int status = 200;
@@ -23,6 +26,10 @@ class LoopbackHttpServer {
     std::vector<std::pair<std::string, std::string>> headers;
     /// Waits this long before answering (to outlast a client's timeout).
     std::chrono::milliseconds delay{0};
+    /// How the answer ends; a cut answer still announces the whole body's length.
+    Ending ending = Ending::Whole;
+    /// Bytes of the body sent before a Stall or Drop.
+    size_t bodyBytesBeforeCut = 0;
   };
   /// A request as it arrived.
   struct Request {

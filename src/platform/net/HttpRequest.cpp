@@ -4,17 +4,17 @@
 
 namespace platform {
 
-std::string HttpRequest::LoggableUrl() const {
-  const size_t schemeEnd = url_.find("://");
+std::string HttpRequest::LoggableForm(const std::string& url) {
+  const size_t schemeEnd = url.find("://");
   // A plain file path has no query string; '?' and '#' are ordinary characters in it.
-  if (schemeEnd == std::string::npos) return url_;
+  if (schemeEnd == std::string::npos) return url;
   const size_t authorityStart = schemeEnd + 3;
-  const size_t end = std::min(url_.find_first_of("?#", authorityStart), url_.size());
-  const size_t authorityEnd = std::min(url_.find('/', authorityStart), end);
+  const size_t end = std::min(url.find_first_of("?#", authorityStart), url.size());
+  const size_t authorityEnd = std::min(url.find('/', authorityStart), end);
   // Credentials may sit before an '@' in the authority ("https://user:secret@host/").
-  const size_t at = url_.rfind('@', authorityEnd);
+  const size_t at = url.rfind('@', authorityEnd);
   const size_t hostStart = at != std::string::npos && at >= authorityStart ? at + 1 : authorityStart;
-  return url_.substr(0, authorityStart) + url_.substr(hostStart, end - hostStart);
+  return url.substr(0, authorityStart) + url.substr(hostStart, end - hostStart);
 }
 
 WavDecoder::Result HttpRequest::AudioClip() const {

@@ -16,7 +16,9 @@ class HttpRequest : public AsyncOperation {
   /// The URL or path as it was requested (query string included; do not log it, see LoggableUrl).
   const std::string& Url() const { return url_; }
   /// Url() without user info, query string or fragment: the form to put in logs and messages.
-  std::string LoggableUrl() const;
+  std::string LoggableUrl() const { return LoggableForm(url_); }
+  /// `url` without user info, query string or fragment (a plain path unchanged).
+  static std::string LoggableForm(const std::string& url);
   /// Bytes() as text (a copy).
   std::string Text() const { return std::string(bytes_.begin(), bytes_.end()); }
   /// The response body (an HTTP error's too) or the file's contents; empty while running and when
