@@ -72,6 +72,8 @@ struct AnswerCase {
   bool succeeds;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
 class Answers : public NetworkManagerFixture, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(Answers, OnlyACompleteSuccessfulAnswerReachesTheCallbackAndTheFile) {
