@@ -5,6 +5,7 @@
 #include "autopilot/ActionPlayer.h"
 #include "platform/log/Log.h"
 #include "platform/time/Time.h"
+#include "voice/SpeechRecognitionManager.h"
 
 namespace quillfern::autopilot {
 
@@ -16,6 +17,7 @@ Autopilot::Autopilot(platform::Engine& engine, Script script, platform::Micropho
 }
 
 Autopilot::~Autopilot() {
+  if (recogniser_) recogniser_->PhraseHeard.Remove(heardListener_);
   player_.reset();
   engine_.RemoveSystem(this);
 }
@@ -51,7 +53,20 @@ void Autopilot::StepEnded(const std::string& name, double gameTime) {
   if (!report.stalled) ReportReady.Invoke(report);
 }
 
-void Autopilot::BeginFrame() { head_.KeepRunning(); }
+void Autopilot::BeginFrame() {
+  head_.KeepRunning();
+  if (!recogniser_) ListenToRecogniser();
+}
+
+void Autopilot::ListenToRecogniser() {
+  recogniser_ = engine_.FindFirst<voice::SpeechRecognitionManager>();
+  if (recogniser_) heardListener_ = recogniser_->PhraseHeard.Add([this](const std::string& phrase) { Heard(phrase); });
+}
+
+void Autopilot::Heard(const std::string& phrase) {
+  if (reports_.empty() || reports_.back().Ended()) return;
+  reports_.back().done.push_back("heard \"" + phrase + "\"");
+}
 
 void Autopilot::PollInput(platform::Input& input) {
   if (!plan_) return;

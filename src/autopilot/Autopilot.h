@@ -3,7 +3,7 @@
 // when steps start and end; while a step runs, it plays that step's actions in order through the
 // real input paths (the gaze pointer, touches, keys, the head's direction, the microphone), one
 // frame at a time. Once the actions are done the step must end within its timeout, or it is
-// reported as stalled, by name.
+// reported as stalled, by name. What the recogniser hears while a step runs joins its report.
 #include <map>
 #include <memory>
 #include <string>
@@ -15,10 +15,14 @@
 #include "autopilot/SentenceCache.h"
 #include "autopilot/StepReport.h"
 #include "platform/core/Event.h"
+#include "platform/core/Ref.h"
 #include "platform/scene/Engine.h"
 
 namespace platform {
 class MicrophoneFileDevice;
+}
+namespace quillfern::voice {
+class SpeechRecognitionManager;
 }
 
 namespace quillfern::autopilot {
@@ -52,7 +56,7 @@ class Autopilot : public platform::EngineSystem {
   /// Raised when a step's report is complete: the step ended or stalled.
   platform::Event<const StepReport&> ReportReady;
 
-  /// Keeps the head following its target.
+  /// Keeps the head following its target, and finds the recogniser to hear what it hears.
   void BeginFrame() override;
   /// Plays the current action for this frame.
   void PollInput(platform::Input& input) override;
@@ -60,6 +64,8 @@ class Autopilot : public platform::EngineSystem {
  private:
   void NextAction();
   void CheckTimeout(double now);
+  void ListenToRecogniser();
+  void Heard(const std::string& phrase);
 
   platform::Engine& engine_;
   Script script_;
@@ -74,6 +80,8 @@ class Autopilot : public platform::EngineSystem {
   std::unique_ptr<ActionPlayer> player_;
   double actionsDoneAt_ = -1.0;     // game time the last action finished (negative: not yet)
   std::string stalled_;
+  platform::Ref<voice::SpeechRecognitionManager> recogniser_;
+  platform::ListenerId heardListener_ = 0;
 };
 
 }  // namespace quillfern::autopilot

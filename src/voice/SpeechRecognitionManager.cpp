@@ -278,6 +278,7 @@ void SpeechRecognitionManager::InternalOnRecognize(const SpeechRecognitionEvent&
       for (const auto& alternative : result.alternatives) joined += alternative.transcript;
       const std::string text = Lowered(Trimmed(joined));
       PhraseCompletedEvent.Invoke(text);
+      PhraseHeard.Invoke(text);
       AppendDebugInfo("\"" + text + "\"");
     }
     if (verbosity == Verbosity::Verbose) LogRecognizeDetails(result);

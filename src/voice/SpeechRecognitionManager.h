@@ -14,6 +14,7 @@
 #include "core/CountableStringEvent.h"
 #include "core/Singleton.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/core/Event.h"
 #include "platform/routine/Routine.h"
 #include "platform/speech/SpeechToText.h"
 
@@ -34,6 +35,9 @@ class SpeechRecognitionManager : public core::Singleton<SpeechRecognitionManager
 
   /// Raised with each final transcript; recognition runs exactly while it has listeners.
   OnPhraseCompleted PhraseCompletedEvent;
+  /// Raised with each final transcript right after PhraseCompletedEvent. Its listeners do not
+  /// keep recognition running: it serves run reports and tools that only watch.
+  platform::Event<const std::string&> PhraseHeard;
   /// Subscribes a do-nothing listener for 3 seconds, 5 seconds after start (authored).
   bool pingMicrophoneOnStart = false;
   /// Service URL (authored; the deployment setting wins when set).

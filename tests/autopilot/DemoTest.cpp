@@ -1,8 +1,9 @@
 // `velmora demo`: the default scenario played by the default trainee reaches its last step,
-// passes the voice check through the real recogniser, logs every step's start and end in
-// scenario order, and sends the feedback on the answer and the survey's answers.
+// passes the voice check and plays the card quiz through the real recogniser, logs every step's
+// start and end in scenario order, and sends the feedback on the answer and the survey's answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -12,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "autopilot/ScenarioNames.h"
+#include "cardgame/VelmoraCsvLoader.h"
 #include "core/TextUtils.h"
+#include "platform/settings/Paths.h"
 #include "platform/content/Content.h"
 #include "platform/scene/Engine.h"
 #include "support/TempFolder.h"
@@ -58,7 +61,60 @@ std::vector<nlohmann::json> Named(const std::vector<nlohmann::json>& events, con
 
 std::string TrueOrFalse(bool value) { return value ? "True" : "False"; }
 
+// The shipped cards' behaviours in file order, read by the experience's own loader.
+std::vector<std::string> ShippedBehaviours() {
+  platform::Paths::SetContentFolder(VELMORA_SOURCE_DIR "/content");
+  platform::Engine engine;
+  auto& loader = engine.CreateScene("Cards").CreateRoot("Loader").AddComponent<VelmoraCsvLoader>();
+  engine.RunUntil([&] { return loader.GetCards().has_value(); }, 1.0);
+  std::vector<std::string> behaviours;
+  for (const auto& card : loader.GetCards().value_or(std::vector<std::shared_ptr<const CardData>>{}))
+    behaviours.push_back(card->Behaviour());
+  return behaviours;
+}
+
+// A behaviour as the recogniser writes what it heard: lower case, without punctuation.
+std::string AsHeard(const std::string& behaviour) {
+  std::string heard;
+  for (char c : quillfern::util::TextUtils::ToLower(behaviour))
+    if (c != ',' && c != '.') heard += c;
+  return heard;
+}
+
+// The phrases of the `heard "..."` accounts in a step's line, in order.
+std::vector<std::string> HeardIn(const std::string& line) {
+  std::vector<std::string> heard;
+  const std::string mark = "heard \"";
+  for (size_t at = line.find(mark); at != std::string::npos; at = line.find(mark, at)) {
+    at += mark.size();
+    heard.push_back(line.substr(at, line.find('"', at) - at));
+  }
+  return heard;
+}
+
 }  // namespace
+
+TEST(Demo, PlaysTheCardQuizByVoiceWithOneWrongAnswerFirstThenEveryStatementInFileOrder) {
+  const std::vector<std::string> behaviours = ShippedBehaviours();
+  ASSERT_GE(behaviours.size(), 4u);
+  testing_support::TempFolder data;
+  const Output out = RunVelmora("demo --log-level info --data " + data.Path());
+  ASSERT_EQ(out.status, 0) << out.text;
+  const std::string quiz = LineWith(out.text, " card_quiz ");
+  const std::vector<std::string> heard = HeardIn(quiz);
+  // Every statement was answered, in file order, after one answer that belongs to another card.
+  ASSERT_EQ(heard.size(), behaviours.size() + 1) << quiz;
+  EXPECT_NE(heard[0], AsHeard(behaviours[0])) << quiz;
+  EXPECT_NE(std::find_if(behaviours.begin(), behaviours.end(), [&](const auto& b) { return AsHeard(b) == heard[0]; }),
+            behaviours.end())
+      << quiz;
+  for (size_t i = 0; i < behaviours.size(); ++i) EXPECT_EQ(heard[i + 1], AsHeard(behaviours[i])) << quiz;
+  // The quiz ended on its own: it finished, and nothing was left undone or timed out.
+  EXPECT_NE(out.text.find("Card Game Complete!"), std::string::npos) << out.text;
+  const size_t after = out.text.find(quiz) + quiz.size() + 1;
+  EXPECT_NE(out.text.compare(after, 8, "      ! "), 0) << out.text;
+  EXPECT_NE(out.text.find("the last step was reached"), std::string::npos) << out.text;
+}
 
 TEST(Demo, PassesTheVoiceCheckReachesTheLastStepAndLogsEveryStepInOrder) {
   testing_support::TempFolder data;
