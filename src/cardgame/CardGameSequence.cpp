@@ -9,7 +9,7 @@
 #include "platform/log/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Node.h"
-#include "platform/ui/SpriteRenderer.h"
+#include "platform/graphics/SpriteRenderer.h"
 #include "platform/ui/WorldText.h"
 #include "presentation/VelmoraAudioLibrary.h"
 #include "voice/VelVoiceButton.h"

@@ -4,7 +4,7 @@
 #include "platform/content/Registry.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Node.h"
-#include "platform/ui/SpriteRenderer.h"
+#include "platform/graphics/SpriteRenderer.h"
 
 VELMORA_REGISTER_ROOT(CardItemTint) {
   type.Field("correctColor", &CardItemTint::correctColor)

@@ -21,7 +21,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
 #include "platform/settings/Paths.h"
-#include "platform/ui/SpriteRenderer.h"
+#include "platform/graphics/SpriteRenderer.h"
 #include "platform/ui/WorldText.h"
 #include "presentation/AudioManager.h"
 #include "presentation/VelmoraAudioLibrary.h"

@@ -1,6 +1,6 @@
 // The shipped default scenario played from its first step to its last by a small driver that
-// presses the steps' buttons, says the voice check's phrase through the recogniser's event and
-// answers the survey, which quits the application.
+// presses the steps' buttons, says the voice check's phrase through the recogniser's event,
+// matches the quiz's cards and answers the survey, which quits the application.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cardgame/CardGameSequence.h"
 #include "feedback/SurveySequence.h"
 #include "flow/BriefSequence.h"
 #include "flow/Sequence.h"
@@ -38,6 +39,7 @@ class Driver {
     else if (name == "view_mode") Press(*step, "Hand-held");
     else if (name == "calibration") Say("i'm ready");
     else if (name == "feedback") Press(*step, "Footer/Continue");
+    else if (auto* quiz = step->GetComponent<quillfern::velmora::CardGameSequence>()) Match(*step, *quiz);
     else if (auto* survey = step->GetComponent<quillfern::velmora::SurveySequence>()) Answer(*step, *survey);
     else if (auto* brief = step->GetComponent<quillfern::velmora::BriefSequence>()) Read(*step, *brief, name);
   }
@@ -61,6 +63,18 @@ class Driver {
     ASSERT_TRUE(node) << "no button " << path << " in " << step.Name();
     node->GetComponent<quillfern::vr::VRButton>()->Clicked();
   }
+  // Presses the button of the statement's behaviour, once per statement.
+  void Match(platform::Node& step, quillfern::velmora::CardGameSequence& quiz) {
+    const auto& question = quiz.CurrentQuestion();
+    if (!question || question == matched_) return;
+    for (const auto& slot : step.Find("Slots")->Children()) {
+      platform::Node* button = slot->Find(question->Behaviour());
+      if (!button) continue;
+      matched_ = question;
+      button->GetComponent<quillfern::vr::VRButton>()->Clicked();
+      return;
+    }
+  }
   void Say(const std::string& phrase) {
     if (said_) return;
     said_ = true;
@@ -78,6 +92,7 @@ class Driver {
   Session& session_;
   platform::Ref<platform::Node> pressed_;  // weak: a later step's node may reuse a freed address
   bool said_ = false;
+  std::shared_ptr<const CardData> matched_;  // the statement last answered
 };
 
 TEST(DefaultScenario, RunsFromTheStartScreenToTheSurveyWhichQuits) {
