@@ -1,14 +1,21 @@
-// The shipped scenario's first steps in a real window: the start screen's panel, its buttons and
-// their text on screen in one view, then a click on "Viewer headset" in the view-mode step switches the picture to the
-// Cardboard stereo pair. Input goes in as SDL events, through the same path a user's would.
+// The shipped scenario in a real window: the start screen's panel, its buttons and their text on
+// screen in one view, then a click on "Viewer headset" in the view-mode step switches the picture
+// to the Cardboard stereo pair; the card quiz's buttons and statement on its panel, turning red
+// for a wrong click, then grey once answered. Input goes in as SDL events, through the same path
+// a user's would.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
+#include "cardgame/CardGameSequence.h"
+#include "cardgame/CardItemTint.h"
+#include "flow/SequenceManager.h"
 #include "platform/camera/Camera.h"
+#include "platform/graphics/SpriteRenderer.h"
 #include "platform/log/Log.h"
 #include "platform/render/DesktopWindow.h"
 #include "platform/physics/BoxCollider.h"
@@ -182,6 +189,19 @@ struct ShippedScenario : ::testing::Test {
     Mouse(SDL_MOUSEBUTTONDOWN, at);
     Mouse(SDL_MOUSEBUTTONUP, at);
   }
+  // Where a sprite is on screen, clipped to the picture.
+  PixelBox SpriteOnScreen(const Node& node) {
+    const Vec2 half = node.GetComponent<SpriteRenderer>()->size * 0.5f;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (Vec2 corner : {Vec2(-half.x, -half.y), Vec2(-half.x, half.y), Vec2(half.x, half.y), Vec2(half.x, -half.y)}) {
+      Vec3 p = Camera::Main()->WorldToScreenPoint(node.TransformPoint({corner.x, corner.y, 0}),
+                                                  {float(kWidth), float(kHeight)});
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+      y0 = std::min(y0, float(kHeight) - p.y), y1 = std::max(y1, float(kHeight) - p.y);
+    }
+    return {std::max(int(std::ceil(x0)), 0), std::max(int(std::ceil(y0)), 0), std::min(int(x1), kWidth),
+            std::min(int(y1), kHeight)};
+  }
   void SkipToViewMode() {
     Push(SDL_KEYDOWN, SDLK_SPACE);
     session->Step();
@@ -251,6 +271,75 @@ TEST_F(ShippedScenario, StartScreenPanelWithTextInOneViewThenCardboardGivesTwoVi
   EXPECT_GT(left, 100);
   EXPECT_GT(right, 100);
   EXPECT_NEAR(double(left) / double(right), 1.0, 0.35);
+}
+
+TEST_F(ShippedScenario, CardQuizShowsItsButtonsAndStatementThenRedForAWrongClickAndGreyOnceAnswered) {
+  ASSERT_TRUE(InStep("start", 2.0));
+  // Skipping the start step lands in the quiz, as "try again" lands in another step.
+  auto* manager = quillfern::velmora::SequenceManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  const auto quizAt = std::find_if(manager->sequences.begin(), manager->sequences.end(),
+                                   [](const auto& step) { return step->RootName() == "Card Quiz"; });
+  ASSERT_NE(quizAt, manager->sequences.end());
+  manager->index = int(quizAt - manager->sequences.begin()) - 1;
+  Push(SDL_KEYDOWN, SDLK_SPACE);
+  session->Step();
+  Push(SDL_KEYUP, SDLK_SPACE);
+  ASSERT_TRUE(InStep("card_quiz", 0.1));
+  auto* quiz = session->CurrentStep()->GetComponent<quillfern::velmora::CardGameSequence>();
+  ASSERT_TRUE(StepUntil([&] { return quiz->CurrentQuestion() != nullptr; }, 10.0));
+  const double settled = session->GameSeconds() + 0.5;  // past the fade and the buttons' first frames
+  ASSERT_TRUE(StepUntil([&] { return session->GameSeconds() >= settled; }, 1.0));
+  PngImage picture = Shoot("card-quiz");
+
+  // Every answer button's face and label on the panel, and the statement and instruction above them.
+  Node* background = session->CurrentStep()->Find("Background");
+  ASSERT_NE(background, nullptr);
+  const PixelBox panel = QuadOnScreen(*background);
+  EXPECT_EQ(CountWhitishOutside(picture, panel), 0) << "text runs off the panel";
+  std::vector<Node*> faces;
+  for (const auto& slot : session->CurrentStep()->Find("Slots")->Children()) {
+    ASSERT_EQ(slot->ChildCount(), 1u) << slot->Name();
+    faces.push_back(slot->Child(0)->Find("Face"));
+  }
+  ASSERT_EQ(faces.size(), 5u);
+  const Color faceColour = faces[0]->GetComponent<SpriteRenderer>()->color;
+  for (Node* face : faces) {
+    SCOPED_TRACE(face->Parent()->Name());
+    const PixelBox box = SpriteOnScreen(*face);
+    EXPECT_TRUE(panel.Contains(box.x0, box.y0) && panel.Contains(box.x1 - 1, box.y1 - 1));
+    EXPECT_GT(ShareNear(picture, box, faceColour), 0.5);
+    EXPECT_GT(CountWhitish(picture, box.x0, box.y0, box.x1, box.y1), 40);
+  }
+  const Vec2 question = OnScreen("Question"), instruction = OnScreen("Instruction");
+  EXPECT_GT(CountWhitish(picture, int(question.x) - 380, int(question.y) - 65, int(question.x) + 380, int(question.y) + 65), 800);
+  EXPECT_GT(CountWhitish(picture, int(instruction.x) - 380, int(instruction.y) - 25, int(instruction.x) + 380,
+                         int(instruction.y) + 25), 300);
+
+  // A wrong click turns its face red for a moment; the right one, then the grey of an answered card.
+  const std::string right = quiz->CurrentQuestion()->Behaviour();
+  Node* wrongButton = nullptr;
+  for (Node* face : faces)
+    if (face->Parent()->Name() != right) wrongButton = face->Parent();
+  ASSERT_NE(wrongButton, nullptr);
+  Click(OnScreen(wrongButton->Name()));
+  PngImage wrong = Shoot("card-quiz-wrong");
+  const Color red = wrongButton->GetComponent<CardItemTint>()->wrongColor;
+  EXPECT_GT(ShareNear(wrong, SpriteOnScreen(*wrongButton->Find("Face")), red), 0.5);
+  Click(OnScreen(right));
+  ASSERT_TRUE(StepUntil([&] { return quiz->AnsweredCards().size() == 1; }, 4.0));
+  session->Step();
+  PngImage answered = Shoot("card-quiz-answered");
+  const Color panelColour = MaterialColour(*background);
+  const Color greyed{panelColour.r * 0.7f, panelColour.g * 0.7f, panelColour.b * 0.7f, 1.0f};
+  const PixelBox done = SpriteOnScreen(*session->GetEngine().FindByName(right)->Find("Face"));
+  EXPECT_GT(ShareNear(answered, done, greyed), 0.5);
+  EXPECT_EQ(CountWhitish(answered, done.x0, done.y0, done.x1, done.y1), 0) << "the answered card's text stays white";
+  EXPECT_GT(ShareNear(answered, SpriteOnScreen(*wrongButton->Find("Face")), faceColour), 0.5);
+  // The picture of the quiz under way for the project's gallery (docs/screenshots/card-quiz.png).
+  std::filesystem::create_directories(VELMORA_BINARY_DIR "/screenshots");
+  std::filesystem::copy_file(data.Path() + "/card-quiz-answered.png", VELMORA_BINARY_DIR "/screenshots/card-quiz.png",
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 // A smaller window: this one checks input, not pixels.
