@@ -92,31 +92,26 @@ std::vector<std::string> HeardIn(const std::string& line) {
   return heard;
 }
 
-}  // namespace
-
-TEST(Demo, PlaysTheCardQuizByVoiceWithOneWrongAnswerFirstThenEveryStatementInFileOrder) {
+// The card quiz's line: every statement answered by voice in file order, after one answer that
+// belongs to another card, and nothing left undone or timed out.
+void ExpectQuizPlayedByVoice(const std::string& text) {
   const std::vector<std::string> behaviours = ShippedBehaviours();
   ASSERT_GE(behaviours.size(), 4u);
-  testing_support::TempFolder data;
-  const Output out = RunVelmora("demo --log-level info --data " + data.Path());
-  ASSERT_EQ(out.status, 0) << out.text;
-  const std::string quiz = LineWith(out.text, " card_quiz ");
+  const std::string quiz = LineWith(text, " card_quiz ");
   const std::vector<std::string> heard = HeardIn(quiz);
-  // Every statement was answered, in file order, after one answer that belongs to another card.
   ASSERT_EQ(heard.size(), behaviours.size() + 1) << quiz;
   EXPECT_NE(heard[0], AsHeard(behaviours[0])) << quiz;
   EXPECT_NE(std::find_if(behaviours.begin(), behaviours.end(), [&](const auto& b) { return AsHeard(b) == heard[0]; }),
             behaviours.end())
       << quiz;
   for (size_t i = 0; i < behaviours.size(); ++i) EXPECT_EQ(heard[i + 1], AsHeard(behaviours[i])) << quiz;
-  // The quiz ended on its own: it finished, and nothing was left undone or timed out.
-  EXPECT_NE(out.text.find("Card Game Complete!"), std::string::npos) << out.text;
-  const size_t after = out.text.find(quiz) + quiz.size() + 1;
-  EXPECT_NE(out.text.compare(after, 8, "      ! "), 0) << out.text;
-  EXPECT_NE(out.text.find("the last step was reached"), std::string::npos) << out.text;
+  const size_t after = text.find(quiz) + quiz.size() + 1;
+  EXPECT_NE(text.compare(after, 8, "      ! "), 0) << text;
 }
 
-TEST(Demo, PassesTheVoiceCheckReachesTheLastStepAndLogsEveryStepInOrder) {
+}  // namespace
+
+TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepAndLogsEveryStepInOrder) {
   testing_support::TempFolder data;
   const Output out = RunVelmora("demo --data " + data.Path());
   ASSERT_EQ(out.status, 0) << out.text;
@@ -127,6 +122,7 @@ TEST(Demo, PassesTheVoiceCheckReachesTheLastStepAndLogsEveryStepInOrder) {
   EXPECT_NE(check.find("said \""), std::string::npos) << out.text;
   const size_t after = out.text.find(check) + check.size() + 1;
   EXPECT_NE(out.text.compare(after, 8, "      ! "), 0) << out.text;
+  ExpectQuizPlayedByVoice(out.text);
 
   // Every step of the default scenario started and ended, in scenario order; the survey, last,
   // quits the application instead of ending.
