@@ -42,6 +42,16 @@ struct Template::Data {
 Template::Template() : data_(std::make_unique<Data>()) {}
 Template::~Template() = default;
 const std::string& Template::RootName() const { return data_->rootName; }
+bool Template::RootCarries(const std::string& typeName) const {
+  const Json& root = data_->root;
+  if (!root.is_object() || !root.contains("components") || !root["components"].is_array()) return false;
+  for (const Json& component : root["components"]) {
+    if (!component.is_object() || !component.contains("type") || !component["type"].is_string()) continue;
+    const TypeInfo* type = Registry::Global().Find(component["type"].get<std::string>());
+    if (type && type->IsA(typeName)) return true;
+  }
+  return false;
+}
 
 struct TemplateAccess {
   static const Template::Data& Of(const Template& t) { return *t.data_; }
@@ -637,6 +647,11 @@ std::shared_ptr<void> Content::LoadAsset(std::type_index type, const std::string
   cache_->loading.pop_back();
   if (!ctx.refs.empty() || !ctx.bindings.empty()) ctx.Error("/fields", "an asset cannot refer to scene nodes");
   if (errors.size() != before) return nullptr;
+  std::vector<FieldProblem> problems;
+  for (const TypeInfo* t = actual; t; t = t->Base())
+    for (const AssetCheck& check : Registry::Global().ChecksOf(t->name)) check(t->fromAsset(asset.get()), problems);
+  for (const FieldProblem& problem : problems) ctx.Error("/fields/" + problem.field, problem.message);
+  if (!problems.empty()) return nullptr;
   // Callers cast to the expected type, so hand out the pointer to that part of the object.
   std::shared_ptr<void> typed(asset, expected->fromAsset(asset.get()));
   cache_->assets[key] = typed;

@@ -54,6 +54,8 @@ class Template : public Asset {
   ~Template() override;
   /// Name of the template's root node.
   const std::string& RootName() const;
+  /// True when the root node carries a component of the registered type `typeName` (or derived).
+  bool RootCarries(const std::string& typeName) const;
 
  private:
   friend class Content;

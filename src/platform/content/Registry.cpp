@@ -12,6 +12,17 @@ Registry& Registry::Global() {
 
 void Registry::Add(TypeInfo info) { types_.push_back(std::make_unique<TypeInfo>(std::move(info))); }
 
+bool Registry::AddCheck(const std::string& typeName, AssetCheck check) {
+  checks_[typeName].push_back(std::move(check));
+  return true;
+}
+
+const std::vector<AssetCheck>& Registry::ChecksOf(const std::string& typeName) const {
+  static const std::vector<AssetCheck> kNone;
+  auto it = checks_.find(typeName);
+  return it == checks_.end() ? kNone : it->second;
+}
+
 const TypeInfo* Registry::Find(const std::string& name) const {
   for (auto& t : types_)
     if (t->name == name) return t.get();

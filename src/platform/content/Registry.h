@@ -8,6 +8,7 @@
 //         .Method("ShowMainPanel", &StartSequence::ShowMainPanel);
 //   }
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -102,10 +103,26 @@ struct TypeInfo {
   const MethodInfo* FindMethod(const std::string& name, const TypeInfo** owner = nullptr) const;
 };
 
+/// A problem an asset check found in one field of a loaded record.
+struct FieldProblem {
+  /// The field's name as content files write it.
+  std::string field;
+  /// What was expected and what was found.
+  std::string message;
+};
+/// Checks a loaded record (the address of its part of the checked type); adds what is wrong.
+using AssetCheck = std::function<void(const void* record, std::vector<FieldProblem>& problems)>;
+
 class Registry {
  public:
   static Registry& Global();
   void Add(TypeInfo info);
+  /// Adds a check that every record asset of type `typeName` (or derived) must pass once its
+  /// fields are read; a failed check makes the load fail with the problem at the field. Returns
+  /// true so that a static in the checking folder can register it.
+  bool AddCheck(const std::string& typeName, AssetCheck check);
+  /// The checks of `typeName` itself (not its bases).
+  const std::vector<AssetCheck>& ChecksOf(const std::string& typeName) const;
   const TypeInfo* Find(const std::string& name) const;
   const TypeInfo* Find(std::type_index type) const;
   /// Most derived registered type of a live component.
@@ -116,6 +133,7 @@ class Registry {
 
  private:
   std::vector<std::unique_ptr<TypeInfo>> types_;
+  std::map<std::string, std::vector<AssetCheck>> checks_;
 };
 
 namespace detail {
