@@ -199,3 +199,28 @@ TEST(Demo, HeadsetTraineeGazesItsWayThroughTheDefaultScenario) {
   EXPECT_EQ(out.text.find("      ! "), std::string::npos) << out.text;
   EXPECT_NE(out.text.find("the last step was reached"), std::string::npos) << out.text;
 }
+
+TEST(Demo, TryAgainTraineeAnswersTwiceAndEachTakeIsScoredAfterItsOwnRecording) {
+  testing_support::TempFolder data;
+  const Output out = RunVelmora("run --headless --content " VELMORA_SOURCE_DIR "/content --data " + data.Path() +
+                                " --autopilot " VELMORA_SOURCE_DIR "/content/autopilot/try-again-trainee.json");
+  ASSERT_EQ(out.status, 0) << out.text;
+  EXPECT_EQ(out.text.find("      ! "), std::string::npos) << out.text;
+  EXPECT_NE(LineWith(out.text, " feedback ").find("tapped \"Try Again\""), std::string::npos) << out.text;
+
+  // The run goes back to the answer's brief once: the answer, its playback and its feedback come twice.
+  std::vector<std::string> order;
+  for (const auto& event : Events(data.Path() + "/analytics.jsonl")) {
+    const std::string name = event["event"];
+    if (name == "sequence_start") order.push_back(event["params"]["sequence_name"]);
+    if (name == "sequence_end" && event["params"]["sequence_name"] == "recording") order.push_back("recorded");
+    if (name == "response_analysis" || name == "survey_answer") order.push_back(name);
+  }
+  const std::vector<std::string> take = {"brief_answer", "recording", "recorded", "playback", "feedback", "response_analysis"};
+  std::vector<std::string> expected = take;
+  expected.insert(expected.end(), take.begin(), take.end());
+  for (const char* rest : {"card_quiz", "survey", "survey_answer", "survey_answer", "survey_answer"}) expected.push_back(rest);
+  const auto from = std::find(order.begin(), order.end(), "brief_answer");
+  ASSERT_NE(from, order.end()) << out.text;
+  EXPECT_EQ(std::vector<std::string>(from, order.end()), expected) << out.text;
+}
