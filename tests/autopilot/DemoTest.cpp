@@ -109,9 +109,50 @@ void ExpectQuizPlayedByVoice(const std::string& text) {
   EXPECT_NE(text.compare(after, 8, "      ! "), 0) << text;
 }
 
+// The feedback scored the figures the summary reports for the scenario record and sent them
+// once; then the survey sent one answer per question, in order.
+void ExpectFeedbackThenSurveyAnswers(const std::string& text, const std::vector<nlohmann::json>& events) {
+  const auto analyses = Named(events, "response_analysis");
+  ASSERT_EQ(analyses.size(), 1u) << text;
+  const auto& params = analyses[0]["params"];
+  double responseTime = -1, eyeContact = -1;
+  int words = -1;
+  char wrong[8] = "";
+  const std::string figures = LineWith(text, " listening words, ");
+  ASSERT_EQ(std::sscanf(figures.c_str(), " response time %lf s, eye contact %lf s, %d listening words, %7s", &responseTime,
+                        &eyeContact, &words, wrong),
+            4)
+      << text;
+  EXPECT_NEAR(params["response_time"].get<double>(), responseTime, 0.005);
+  // Printed to a hundredth of a second: too close to the threshold to tell from the print.
+  if (std::abs(eyeContact - 0.8 * responseTime) > 0.02) {
+    EXPECT_EQ(params["eye_contact"], TrueOrFalse(eyeContact >= 0.8 * responseTime)) << text;
+  }
+  EXPECT_EQ(params["active_listening_words"], TrueOrFalse(words >= 3)) << text;
+  EXPECT_EQ(params["considerate_questions"], TrueOrFalse(std::string(wrong) == "no")) << text;
+  const std::string heard = LineWith(text, "answer heard: ");
+  const std::string transcript = heard.substr(heard.find('"') + 1, heard.rfind('"') - heard.find('"') - 1);
+  EXPECT_EQ(params["calling_by_name"], TrueOrFalse(quillfern::util::TextUtils::OccurrencesInString("marla", transcript) >= 1))
+      << text;
+
+  // Then one answer per survey question, in order, each with the tapped answer's label.
+  size_t analysis = 0, first = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i]["event"] == "response_analysis") analysis = i;
+    if (events[i]["event"] == "survey_answer" && first == 0) first = i;
+  }
+  const auto answers = Named(events, "survey_answer");
+  ASSERT_EQ(answers.size(), 3u) << text;
+  EXPECT_LT(analysis, first);
+  const char* labels[] = {"Very", "Somewhat", "Very"};
+  for (size_t i = 0; i < answers.size(); ++i)
+    EXPECT_EQ(answers[i]["params"].value("question_number_" + std::to_string(i + 1), ""), labels[i]) << answers[i].dump();
+  EXPECT_NE(text.find("feedback: response_time"), std::string::npos) << text;
+}
+
 }  // namespace
 
-TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepAndLogsEveryStepInOrder) {
+TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepLogsEveryStepInOrderAndTheFeedbackAndSurvey) {
   testing_support::TempFolder data;
   const Output out = RunVelmora("demo --data " + data.Path());
   ASSERT_EQ(out.status, 0) << out.text;
@@ -142,51 +183,7 @@ TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepAndLogsEveryS
     EXPECT_EQ(steps[i].event, i % 2 == 0 ? "sequence_start" : "sequence_end") << i;
     EXPECT_EQ(steps[i].step, step) << i;
   }
-}
-
-TEST(Demo, FeedbackSendsTheAnswersFiguresThenTheSurveySendsThreeAnswersInOrder) {
-  testing_support::TempFolder data;
-  const Output out = RunVelmora("demo --data " + data.Path());
-  ASSERT_EQ(out.status, 0) << out.text;
-  const auto events = Events(data.Path() + "/analytics.jsonl");
-
-  // The feedback scored the figures the summary reports for the scenario record.
-  const auto analyses = Named(events, "response_analysis");
-  ASSERT_EQ(analyses.size(), 1u) << out.text;
-  const auto& params = analyses[0]["params"];
-  double responseTime = -1, eyeContact = -1;
-  int words = -1;
-  char wrong[8] = "";
-  const std::string figures = LineWith(out.text, " listening words, ");
-  ASSERT_EQ(std::sscanf(figures.c_str(), " response time %lf s, eye contact %lf s, %d listening words, %7s", &responseTime,
-                        &eyeContact, &words, wrong),
-            4)
-      << out.text;
-  EXPECT_NEAR(params["response_time"].get<double>(), responseTime, 0.005);
-  // Printed to a hundredth of a second: too close to the threshold to tell from the print.
-  if (std::abs(eyeContact - 0.8 * responseTime) > 0.02) {
-    EXPECT_EQ(params["eye_contact"], TrueOrFalse(eyeContact >= 0.8 * responseTime)) << out.text;
-  }
-  EXPECT_EQ(params["active_listening_words"], TrueOrFalse(words >= 3)) << out.text;
-  EXPECT_EQ(params["considerate_questions"], TrueOrFalse(std::string(wrong) == "no")) << out.text;
-  const std::string heard = LineWith(out.text, "answer heard: ");
-  const std::string transcript = heard.substr(heard.find('"') + 1, heard.rfind('"') - heard.find('"') - 1);
-  EXPECT_EQ(params["calling_by_name"], TrueOrFalse(quillfern::util::TextUtils::OccurrencesInString("marla", transcript) >= 1))
-      << out.text;
-
-  // Then one answer per survey question, in order, each with the tapped answer's label.
-  size_t analysis = 0, first = 0;
-  for (size_t i = 0; i < events.size(); ++i) {
-    if (events[i]["event"] == "response_analysis") analysis = i;
-    if (events[i]["event"] == "survey_answer" && first == 0) first = i;
-  }
-  const auto answers = Named(events, "survey_answer");
-  ASSERT_EQ(answers.size(), 3u) << out.text;
-  EXPECT_LT(analysis, first);
-  const char* labels[] = {"Very", "Somewhat", "Very"};
-  for (size_t i = 0; i < answers.size(); ++i)
-    EXPECT_EQ(answers[i]["params"].value("question_number_" + std::to_string(i + 1), ""), labels[i]) << answers[i].dump();
-  EXPECT_NE(out.text.find("feedback: response_time"), std::string::npos) << out.text;
+  ExpectFeedbackThenSurveyAnswers(out.text, events);
 }
 
 TEST(Demo, HeadsetTraineeGazesItsWayThroughTheDefaultScenario) {
