@@ -1,8 +1,8 @@
 // The shipped scenario in a real window: the start screen's panel, its buttons and their text on
 // screen in one view, then a click on "Viewer headset" in the view-mode step switches the picture
 // to the Cardboard stereo pair; the card quiz's buttons and statement on its panel, turning red
-// for a wrong click, then grey once answered. Input goes in as SDL events, through the same path
-// a user's would.
+// for a wrong click, then grey once answered; the feedback's ticks in the boxes of the met
+// criteria. Input goes in as SDL events, through the same path a user's would.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 
 #include "cardgame/CardGameSequence.h"
 #include "cardgame/CardItemTint.h"
+#include "flow/Scenario.h"
+#include "flow/ScenarioManager.h"
 #include "flow/SequenceManager.h"
 #include "platform/camera/Camera.h"
 #include "platform/graphics/SpriteRenderer.h"
@@ -202,6 +204,19 @@ struct ShippedScenario : ::testing::Test {
     return {std::max(int(std::ceil(x0)), 0), std::max(int(std::ceil(y0)), 0), std::min(int(x1), kWidth),
             std::min(int(y1), kHeight)};
   }
+  // Skipping the start step lands in the step whose template's root is `rootName`, as "try
+  // again" lands in another step.
+  void SkipStartTo(const std::string& rootName) {
+    auto* manager = quillfern::velmora::SequenceManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    const auto at = std::find_if(manager->sequences.begin(), manager->sequences.end(),
+                                 [&](const auto& step) { return step->RootName() == rootName; });
+    ASSERT_NE(at, manager->sequences.end()) << rootName;
+    manager->index = int(at - manager->sequences.begin()) - 1;
+    Push(SDL_KEYDOWN, SDLK_SPACE);
+    session->Step();
+    Push(SDL_KEYUP, SDLK_SPACE);
+  }
   void SkipToViewMode() {
     Push(SDL_KEYDOWN, SDLK_SPACE);
     session->Step();
@@ -275,16 +290,7 @@ TEST_F(ShippedScenario, StartScreenPanelWithTextInOneViewThenCardboardGivesTwoVi
 
 TEST_F(ShippedScenario, CardQuizShowsItsButtonsAndStatementThenRedForAWrongClickAndGreyOnceAnswered) {
   ASSERT_TRUE(InStep("start", 2.0));
-  // Skipping the start step lands in the quiz, as "try again" lands in another step.
-  auto* manager = quillfern::velmora::SequenceManager::Instance();
-  ASSERT_NE(manager, nullptr);
-  const auto quizAt = std::find_if(manager->sequences.begin(), manager->sequences.end(),
-                                   [](const auto& step) { return step->RootName() == "Card Quiz"; });
-  ASSERT_NE(quizAt, manager->sequences.end());
-  manager->index = int(quizAt - manager->sequences.begin()) - 1;
-  Push(SDL_KEYDOWN, SDLK_SPACE);
-  session->Step();
-  Push(SDL_KEYUP, SDLK_SPACE);
+  SkipStartTo("Card Quiz");
   ASSERT_TRUE(InStep("card_quiz", 0.1));
   auto* quiz = session->CurrentStep()->GetComponent<quillfern::velmora::CardGameSequence>();
   ASSERT_TRUE(StepUntil([&] { return quiz->CurrentQuestion() != nullptr; }, 10.0));
@@ -339,6 +345,46 @@ TEST_F(ShippedScenario, CardQuizShowsItsButtonsAndStatementThenRedForAWrongClick
   // The picture of the quiz under way for the project's gallery (docs/screenshots/card-quiz.png).
   std::filesystem::create_directories(VELMORA_BINARY_DIR "/screenshots");
   std::filesystem::copy_file(data.Path() + "/card-quiz-answered.png", VELMORA_BINARY_DIR "/screenshots/card-quiz.png",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(ShippedScenario, FeedbackPanelShowsATickInTheBoxOfEveryMetCriterionAndNoneElsewhere) {
+  ASSERT_TRUE(InStep("start", 2.0));
+  // An answer that meets every criterion but active listening, left as the recording step leaves it.
+  quillfern::velmora::Scenario& scenario = *quillfern::velmora::ScenarioManager::Instance()->activeScenario;
+  scenario.responseTime = 42.0f;
+  scenario.eyeTrackingTime = 38.5f;
+  scenario.recordingText = "thank you for telling me, marla. that sounds hard.";
+  scenario.numListeningWords = 2;
+  scenario.wrongAnswerWasSelected = false;
+  SkipStartTo("Feedback");
+  ASSERT_TRUE(InStep("feedback", 3.5));  // past the fade in and the four ticks
+  PngImage picture = Shoot("feedback");
+
+  Node* check0 = session->CurrentStep()->Find("Score Panel/Check 0");
+  ASSERT_NE(check0, nullptr);
+  const Color tick = MaterialColour(*check0->Find("Tick/Long Stroke"));
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE("criterion " + std::to_string(i));
+    Node* check = session->CurrentStep()->Find("Score Panel/Check " + std::to_string(i));
+    const PixelBox box = QuadOnScreen(*check->Find("Frame"));
+    EXPECT_GT(box.x1 - box.x0, 10);
+    const double ticked = ShareNear(picture, box, tick);
+    if (i < 4) EXPECT_GT(ticked, 0.05);
+    else EXPECT_EQ(ticked, 0.0);
+  }
+  // The criterion names, the congratulation and the tip are written on the panel.
+  Node* backdrop = session->CurrentStep()->Find("Backdrop");
+  ASSERT_NE(backdrop, nullptr);
+  const PixelBox panel = QuadOnScreen(*backdrop);
+  EXPECT_EQ(CountWhitishOutside(picture, panel), 0) << "text runs off the panel";
+  for (const char* label : {"Criterion 0", "Criterion 4", "Well Done", "Tip"}) {
+    const Vec2 at = OnScreen(label);
+    EXPECT_GT(CountWhitish(picture, int(at.x) - 100, int(at.y) - 20, int(at.x) + 100, int(at.y) + 20), 50) << label;
+  }
+  // The picture of the feedback for the project's gallery (docs/screenshots/feedback.png).
+  std::filesystem::create_directories(VELMORA_BINARY_DIR "/screenshots");
+  std::filesystem::copy_file(data.Path() + "/feedback.png", VELMORA_BINARY_DIR "/screenshots/feedback.png",
                              std::filesystem::copy_options::overwrite_existing);
 }
 
