@@ -117,6 +117,9 @@ const CommandRegistration registration([](CLI::App& app, int& exitCode) {
   cmd->add_option("--mic", settings.options.micFile, "WAV file the microphone hears")->check(CLI::ExistingFile);
   cmd->add_option("--speech", settings.options.speechBackend, "Speech recogniser: local or watson")
       ->check(CLI::IsMember({"local", "watson"}));
+  cmd->add_option("--analytics", settings.options.analyticsBackend,
+                  "Analytics events: local (analytics.jsonl, default) or ga4 (delivered to Google Analytics 4)")
+      ->check(CLI::IsMember({"local", "ga4"}));
   cmd->add_option("--autopilot", settings.autopilot, "Trainee script (JSON) that plays the run");
   cmd->add_option("--log-level", settings.logLevel, "Lowest log level printed: info, warning, error, off");
   cmd->callback([&exitCode, seed] { exitCode = Run(settings, seed->count() > 0); });

@@ -52,6 +52,10 @@ struct Session::Services {
 
 namespace {
 
+// How long the end of a run waits for the last analytics events to be delivered; what is not
+// by then waits in the outbox for the next run.
+constexpr std::chrono::seconds kDeliveryGrace{3};
+
 void PrintProblem(const std::string& text) { std::cerr << text << "\n"; }
 
 // Scenario names become file names, so only plain names may reach the content folder.
@@ -104,6 +108,7 @@ Session::~Session() {
   services_->microphone.reset();
   engine_.reset();
   ScenarioManager::OverrideScenario(nullptr);
+  platform::Analytics::FinishDelivery(kDeliveryGrace);
 }
 
 bool Session::Start() {
@@ -117,10 +122,18 @@ bool Session::Start() {
     PrintProblem("--speech must be 'local' or 'watson', found '" + options_.speechBackend + "'");
     return false;
   }
+  platform::analytics::Backend analytics;
+  if (!platform::analytics::ParseBackend(options_.analyticsBackend, analytics)) {
+    PrintProblem("--analytics must be 'local' or 'ga4', found '" + options_.analyticsBackend + "'");
+    return false;
+  }
   platform::speech::SpeechService::SetBackend(backend);
   if (options_.seed) platform::Random::Seed(*options_.seed);
   if (!options_.dataDir.empty()) platform::Paths::SetDataFolder(options_.dataDir);
-  platform::Analytics::SetSinkPath(platform::Paths::DataFolder() + "/analytics.jsonl");
+  if (analytics == platform::analytics::Backend::Ga4)
+    platform::Analytics::UseOutbox(platform::Paths::DataFolder(), platform::analytics::DeliveryConfig::Load());
+  else
+    platform::Analytics::SetSinkPath(platform::Paths::DataFolder() + "/analytics.jsonl");
   if (!ScenarioPath(scenarioPath_) || !OpenContent() || !ChooseScenario()) return false;
   SetUpDevices();
   if (!engine_->LoadSceneNow(0)) {

@@ -24,6 +24,9 @@ struct SessionOptions {
   std::string micFile;
   /// Speech recogniser: "local" or "watson".
   std::string speechBackend = "local";
+  /// Where analytics events go: "local" (analytics.jsonl) or "ga4" (the outbox, delivered to
+  /// Google Analytics 4).
+  std::string analyticsBackend = "local";
   /// No window: simulated clock, headless audio output and microphone.
   bool headless = true;
 };

@@ -18,24 +18,33 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
+namespace {
+// A response to send, and what to note once it has been written whole.
+struct Scripted {
+  LoopbackHttpServer::Response response;
+  std::function<void()> written;
+};
+}  // namespace
+
 struct LoopbackHttpServer::Impl {
   asio::io_context io;
   tcp::acceptor acceptor{io};
   uint16_t port = 0;
   std::thread thread;
   mutable std::mutex mutex;
-  std::map<std::string, Response> routes;
+  // The responses of each path and how many requests of it were answered so far.
+  std::map<std::string, std::pair<std::vector<Response>, size_t>> routes;
   std::vector<Request> requests;
 
   void Accept();
-  Response Answer(const http::request<http::string_body>& request);
+  Scripted Answer(const http::request<http::string_body>& request);
 };
 
 namespace {
 
 // One client connection: reads requests and answers them in turn while the client keeps it open.
 // Records a request and picks the scripted response to it; called on the server thread.
-using Answerer = std::function<LoopbackHttpServer::Response(const http::request<http::string_body>&)>;
+using Answerer = std::function<Scripted(const http::request<http::string_body>&)>;
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
@@ -51,7 +60,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   void Respond() {
-    const LoopbackHttpServer::Response scripted = answer_(request_);
+    Scripted answer = answer_(request_);
+    const LoopbackHttpServer::Response& scripted = answer.response;
+    written_ = std::move(answer.written);
     response_ = {};
     response_.version(request_.version());
     response_.keep_alive(request_.keep_alive());
@@ -93,6 +104,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void Write() {
     http::async_write(socket_, response_, [self = shared_from_this()](beast::error_code error, size_t) {
       if (error) return;
+      self->written_();
       if (self->response_.keep_alive()) {
         self->Read();
         return;
@@ -105,6 +117,7 @@ class Session : public std::enable_shared_from_this<Session> {
   tcp::socket socket_;
   asio::steady_timer timer_;
   Answerer answer_;
+  std::function<void()> written_;
   beast::flat_buffer buffer_;
   http::request<http::string_body> request_;
   http::response<http::string_body> response_;
@@ -124,8 +137,9 @@ void LoopbackHttpServer::Impl::Accept() {
   });
 }
 
-LoopbackHttpServer::Response LoopbackHttpServer::Impl::Answer(const http::request<http::string_body>& request) {
-  Request seen{std::string(request.method_string()), std::string(request.target()), {}, request.body()};
+Scripted LoopbackHttpServer::Impl::Answer(const http::request<http::string_body>& request) {
+  Request seen{std::string(request.method_string()), std::string(request.target()), {}, request.body(),
+               std::chrono::steady_clock::now(), 0};
   for (const auto& field : request) {
     std::string name(field.name_string());
     for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -133,10 +147,19 @@ LoopbackHttpServer::Response LoopbackHttpServer::Impl::Answer(const http::reques
   }
   const std::string path = seen.target.substr(0, seen.target.find('?'));
   std::lock_guard lock(mutex);
-  requests.push_back(std::move(seen));
   const auto route = routes.find(path);
-  if (route == routes.end()) return {404, "no route for " + path, {}, {}, {}, {}};
-  return route->second;
+  Response response{404, "no route for " + path, {}, {}, {}, {}};
+  if (route != routes.end()) {
+    auto& [responses, answered] = route->second;
+    response = responses[std::min(answered++, responses.size() - 1)];
+  }
+  requests.push_back(std::move(seen));
+  const size_t index = requests.size() - 1;
+  const int status = response.status;
+  return {std::move(response), [this, index, status] {
+            std::lock_guard lock(mutex);
+            requests[index].answeredStatus = status;
+          }};
 }
 
 LoopbackHttpServer::LoopbackHttpServer() : impl_(std::make_unique<Impl>()) {
@@ -158,9 +181,12 @@ void LoopbackHttpServer::Route(std::string path, int status, std::string body) {
   Route(std::move(path), Response{status, std::move(body), {}, {}, {}, {}});
 }
 
-void LoopbackHttpServer::Route(std::string path, Response response) {
+void LoopbackHttpServer::Route(std::string path, Response response) { Script(std::move(path), {std::move(response)}); }
+
+void LoopbackHttpServer::Script(std::string path, std::vector<Response> responses) {
+  if (responses.empty()) responses.push_back({404, "no route for " + path, {}, {}, {}, {}});
   std::lock_guard lock(impl_->mutex);
-  impl_->routes[std::move(path)] = std::move(response);
+  impl_->routes[std::move(path)] = {std::move(responses), 0};
 }
 
 std::string LoopbackHttpServer::Url(std::string_view path) const {

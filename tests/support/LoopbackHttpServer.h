@@ -39,6 +39,11 @@ class LoopbackHttpServer {
     /// Header fields by lower-case name.
     std::map<std::string, std::string> headers;
     std::string body;
+    /// When it had arrived whole.
+    std::chrono::steady_clock::time_point received;
+    /// The status of the answer written whole to the client; 0 while none is (a delayed answer,
+    /// a cut one).
+    int answeredStatus = 0;
   };
 
   /// Starts listening; throws when no port can be bound.
@@ -52,6 +57,9 @@ class LoopbackHttpServer {
   void Route(std::string path, int status, std::string body);
   /// Answers `path` with a full scripted response.
   void Route(std::string path, Response response);
+  /// Answers the requests of `path` with `responses` in turn; the last one answers all later
+  /// requests.
+  void Script(std::string path, std::vector<Response> responses);
   /// "http://127.0.0.1:<port>" followed by `path`.
   std::string Url(std::string_view path) const;
   /// The port listened on.

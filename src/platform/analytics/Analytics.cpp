@@ -1,30 +1,37 @@
 #include "platform/analytics/Analytics.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
-#include <chrono>
+#include <memory>
 #include <random>
 
+#include "platform/analytics/LocalLog.h"
+#include "platform/analytics/Outbox.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Paths.h"
 #include "platform/time/Time.h"
 
 namespace platform::Analytics {
 namespace {
+
+using nlohmann::json;
+
 struct Sink {
-  std::string path;
-  int fd = -1;
+  std::unique_ptr<analytics::LocalLog> local;
+  std::unique_ptr<analytics::Outbox> outbox;
+  std::unique_ptr<analytics::OutboxDelivery> delivery;
+  std::uint64_t eventsLogged = 0;
   std::vector<RecordedEvent> recorded;
-  ~Sink() {
-    if (fd >= 0) ::close(fd);
-  }
 };
 Sink& S() {
   static Sink sink;
   return sink;
+}
+
+analytics::LocalLog& Local() {
+  Sink& s = S();
+  if (!s.local) s.local = std::make_unique<analytics::LocalLog>(Paths::DataFolder() + "/analytics.jsonl");
+  return *s.local;
 }
 
 std::string NewSessionId() {
@@ -35,14 +42,12 @@ std::string NewSessionId() {
   return buffer;
 }
 
-bool Open() {
-  Sink& s = S();
-  if (s.fd >= 0) return true;
-  if (s.path.empty()) s.path = Paths::DataFolder() + "/analytics.jsonl";
-  s.fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (s.fd < 0) Log::Error("Cannot open the analytics log " + s.path);
-  return s.fd >= 0;
+std::int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
+
+std::string Text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 }  // namespace
 
 const std::string& SessionId() {
@@ -52,25 +57,50 @@ const std::string& SessionId() {
 
 void SetSinkPath(const std::string& path) {
   Sink& s = S();
-  if (s.fd >= 0) ::close(s.fd);
-  s.fd = -1;
-  s.path = path;
+  s.delivery.reset();
+  s.outbox.reset();
+  s.local = std::make_unique<analytics::LocalLog>(path);
+}
+
+bool UseOutbox(const std::string& folder, const analytics::DeliveryConfig& config,
+               const analytics::DeliveryTiming& timing) {
+  SetSinkPath(folder + "/analytics.jsonl");
+  const std::string path = folder + "/" + analytics::Outbox::kFileName;
+  auto writer = analytics::Outbox::Open(path);
+  auto reader = writer ? analytics::Outbox::Open(path) : nullptr;
+  if (!reader) return false;
+  if (const std::string missing = config.Missing(); !missing.empty())
+    Log::Error("Analytics events are kept in the outbox " + path + " but not delivered: delivery needs " + missing);
+  Sink& s = S();
+  s.outbox = std::move(writer);
+  s.delivery = std::make_unique<analytics::OutboxDelivery>(std::move(reader), config, timing);
+  return true;
+}
+
+void FinishDelivery(std::chrono::milliseconds grace) {
+  Sink& s = S();
+  if (s.delivery) s.delivery->Finish(grace);
+  s.delivery.reset();
+  s.outbox.reset();
 }
 
 void LogEvent(const std::string& name, const Params& params) {
-  nlohmann::json p = nlohmann::json::object();
+  json p = json::object();
   for (auto& [key, value] : params) {
     if (auto* text = std::get_if<std::string>(&value)) p[key] = *text;
     else p[key] = std::get<double>(value);
   }
-  double time = Time::GameTimeExact();
-  nlohmann::json line = {{"event", name}, {"params", p}, {"time", time}, {"session", SessionId()}};
-  S().recorded.push_back({name, params, time});
-  if (!Open()) return;
-  // One write per event on an O_APPEND descriptor: the line reaches the file (and survives a
-  // crash of this process) before LogEvent returns, and concurrent writers never interleave.
-  std::string text = line.dump() + "\n";
-  if (::write(S().fd, text.data(), text.size()) != ssize_t(text.size())) Log::Error("Cannot write to the analytics log " + S().path);
+  const double time = Time::GameTimeExact();
+  Sink& s = S();
+  s.recorded.push_back({name, params, time});
+  ++s.eventsLogged;
+  const std::string id = SessionId() + "-" + std::to_string(s.eventsLogged);
+  if (s.outbox && s.outbox->Add(id, name, Text(p), NowMicros())) {
+    s.delivery->Wake();
+    return;
+  }
+  // The local log also takes what the outbox could not, so an event is kept either way.
+  Local().Append(Text({{"event", name}, {"params", p}, {"time", time}, {"session", SessionId()}}));
 }
 
 const std::vector<RecordedEvent>& Recorded() { return S().recorded; }

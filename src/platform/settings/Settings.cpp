@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -89,6 +90,11 @@ bool HasKey(const std::string& key) {
   std::lock_guard lock(g_mutex);
   EnsureLoaded();
   return g_values.contains(key);
+}
+
+std::string Deployment(const char* variable, const std::string& key) {
+  if (const char* value = std::getenv(variable); value && *value) return value;
+  return GetString(key).value_or("");
 }
 
 void Reload() {

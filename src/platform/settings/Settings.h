@@ -13,6 +13,9 @@ void SetFloat(const std::string& key, float value);
 std::optional<std::string> GetString(const std::string& key);
 void SetString(const std::string& key, const std::string& value);
 bool HasKey(const std::string& key);
+/// A deployment setting: the environment variable `variable` when it is set and not empty,
+/// else the string stored under `key`, else empty.
+std::string Deployment(const char* variable, const std::string& key);
 /// Forgets what was read, so the next call reads the file again (after the data folder changed).
 void Reload();
 }  // namespace platform::Settings

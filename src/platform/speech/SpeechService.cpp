@@ -1,6 +1,5 @@
 #include "platform/speech/SpeechService.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/log/Log.h"
@@ -20,12 +19,6 @@ SpeechBackend& ChosenBackend() {
 SpeechClientFactory& InstalledFactory() {
   static SpeechClientFactory factory;
   return factory;
-}
-
-// The environment variable when set and not empty, else the settings key, else empty.
-std::string Deployment(const char* variable, const std::string& settingsKey) {
-  if (const char* value = std::getenv(variable); value && *value) return value;
-  return Settings::GetString(settingsKey).value_or("");
 }
 
 std::shared_ptr<IAuthenticator> BuiltInAuthenticator(const SpeechServiceConfig& config) {
@@ -72,10 +65,10 @@ SpeechBackend SpeechService::Backend() { return ChosenBackend(); }
 SpeechServiceConfig SpeechService::LoadConfig() {
   SpeechServiceConfig config;
   config.backend = Backend();
-  config.apiKey = Deployment("VELMORA_STT_APIKEY", "speech.apikey");
-  config.url = Deployment("VELMORA_STT_URL", "speech.url");
-  config.model = Deployment("VELMORA_STT_MODEL", "speech.model");
-  config.iamUrl = Deployment("VELMORA_IAM_URL", "speech.iamurl");
+  config.apiKey = Settings::Deployment("VELMORA_STT_APIKEY", "speech.apikey");
+  config.url = Settings::Deployment("VELMORA_STT_URL", "speech.url");
+  config.model = Settings::Deployment("VELMORA_STT_MODEL", "speech.model");
+  config.iamUrl = Settings::Deployment("VELMORA_IAM_URL", "speech.iamurl");
   return config;
 }
 

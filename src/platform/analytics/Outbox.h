@@ -1,0 +1,107 @@
+#pragma once
+// The durable outbox of analytics events waiting for delivery: a SQLite database in the data
+// folder, in write-ahead-log mode. An event is committed before Add returns, so a crash or a
+// kill of the process right after loses none; it leaves the outbox only once the collection
+// service has taken it (Remove), or when it grew too old to be taken (DropOlderThan).
+//
+// Each thread opens its own Outbox on the same file: the main thread only adds, the delivery
+// thread reads, removes and checkpoints. Writers of one process take turns on a lock of their
+// own, so a main-thread Add waits at most for one short removal, never for SQLite's busy sleep.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::analytics {
+
+/// One event as the outbox keeps it.
+struct OutboxEvent {
+  /// Position in the outbox; older events have smaller rows.
+  std::int64_t row = 0;
+  /// The event's own id, sent with it so that a receiver can tell a resent event from a new one.
+  std::string id;
+  std::string name;
+  /// The parameters as a JSON object.
+  std::string params;
+  /// When it was logged, in microseconds since the Unix epoch.
+  std::int64_t timestampMicros = 0;
+};
+
+/// What `velmora analytics status` shows.
+struct OutboxStatus {
+  /// Events waiting for delivery.
+  std::int64_t waiting = 0;
+  /// Events kept out of delivery because the protocol would refuse them.
+  std::int64_t refused = 0;
+  /// When the oldest waiting event was logged (microseconds since the epoch), if any waits.
+  std::optional<std::int64_t> oldestMicros;
+  /// The last delivery failure, and when it happened (0 when none was noted).
+  std::string lastError;
+  std::int64_t lastErrorMicros = 0;
+  /// When events were last delivered (0 when never).
+  std::int64_t lastDeliveryMicros = 0;
+};
+
+class Outbox {
+ public:
+  /// The outbox's file name in the data folder.
+  static constexpr const char* kFileName = "analytics-outbox.db";
+
+  /// Opens the outbox at `path` for writing, creating it when missing. A file that is not a
+  /// readable outbox is moved aside (renamed with ".corrupt-<time>"), a new one is started and
+  /// one error line says so. Null, with an error logged, when no outbox can be made there.
+  static std::unique_ptr<Outbox> Open(const std::string& path);
+  /// Opens an existing outbox to read its status only; null with `error` set when there is
+  /// none or it cannot be read. Never moves or changes the file.
+  static std::unique_ptr<Outbox> OpenForReading(const std::string& path, std::string& error);
+  ~Outbox();
+  Outbox(const Outbox&) = delete;
+  Outbox& operator=(const Outbox&) = delete;
+
+  /// The database file.
+  const std::string& Path() const { return path_; }
+
+  /// Commits one event (parameters as a JSON object); true once it is in the database file
+  /// (a crash of this process afterwards keeps it; a power cut may lose the last moments).
+  bool Add(std::string_view id, std::string_view name, std::string_view paramsJson, std::int64_t timestampMicros);
+  /// Up to `limit` waiting events (refused ones excluded), oldest first.
+  std::vector<OutboxEvent> Waiting(size_t limit);
+  /// Removes the events logged before `micros`; returns how many there were.
+  int DropOlderThan(std::int64_t micros);
+  /// Keeps the event at `row` out of delivery for good, noting `reason`.
+  void Refuse(std::int64_t row, const std::string& reason);
+  /// Removes delivered events in one transaction; false (nothing removed) when it failed.
+  bool Remove(std::span<const std::int64_t> rows);
+  /// Notes a delivery failure for the status; `error` must not hold secrets.
+  void NoteError(const std::string& error, std::int64_t atMicros);
+  /// Notes a delivery for the status.
+  void NoteDelivery(std::int64_t atMicros);
+  /// Copies what the write-ahead log holds into the database file, without waiting for writers.
+  void Checkpoint();
+  /// The stable id of this installation as the collection service knows it (32 hex digits),
+  /// made and stored on first use.
+  std::string InstanceId();
+  /// Sizes, oldest event and last error, as stored.
+  OutboxStatus Status();
+
+ private:
+  struct Statements;
+  Outbox(std::string path, sqlite3* db);
+  bool Prepare();
+  std::optional<std::string> Fact(const char* key);
+  void SetFact(const char* key, const std::string& value);
+  void Report(const char* what);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<Statements> statements_;
+  bool reported_ = false;
+};
+
+}  // namespace platform::analytics

@@ -1,0 +1,207 @@
+#include "platform/analytics/OutboxDelivery.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/analytics/MeasurementProtocol.h"
+#include "platform/log/Log.h"
+#include "platform/net/HttpCall.h"
+
+namespace platform::analytics {
+namespace {
+
+namespace mp = MeasurementProtocol;
+
+std::int64_t NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string Seconds(std::chrono::milliseconds wait) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", double(wait.count()) / 1000.0);
+  return text;
+}
+
+// Held by the one process that delivers from an outbox; others only add to it.
+class DeliveryLock {
+ public:
+  explicit DeliveryLock(std::string path) : path_(std::move(path)) {}
+  ~DeliveryLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DeliveryLock(const DeliveryLock&) = delete;
+  DeliveryLock& operator=(const DeliveryLock&) = delete;
+
+  /// True once this process holds the lock. Without a lock file to hold, delivery goes on alone.
+  bool TryTake() {
+    if (held_) return true;
+    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    held_ = fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    return held_;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+}  // namespace
+
+OutboxDelivery::OutboxDelivery(std::unique_ptr<Outbox> outbox, DeliveryConfig config, DeliveryTiming timing)
+    : outbox_(std::move(outbox)), config_(std::move(config)), timing_(timing), random_(std::random_device{}()) {
+  instanceId_ = outbox_->InstanceId();
+  thread_ = std::thread(&OutboxDelivery::Run, this);
+}
+
+OutboxDelivery::~OutboxDelivery() { Finish(std::chrono::milliseconds(0)); }
+
+void OutboxDelivery::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    idle_ = false;
+  }
+  changed_.notify_all();
+}
+
+void OutboxDelivery::Finish(std::chrono::milliseconds grace) {
+  if (!thread_.joinable()) return;
+  {
+    // A delivery that waits out a backoff past the deadline would only be cancelled then.
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, deadline, [&] { return idle_ || retryAt_ > deadline; });
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+std::chrono::milliseconds OutboxDelivery::Backoff(int failures, const DeliveryTiming& timing, double jitter) {
+  const double doubled = double(timing.firstRetry.count()) * std::pow(2.0, std::clamp(failures - 1, 0, 40));
+  const double full = std::min(doubled, double(timing.longestRetry.count()));
+  return std::chrono::milliseconds(std::llround(full * (0.5 + 0.5 * std::clamp(jitter, 0.0, 1.0))));
+}
+
+void OutboxDelivery::Run() {
+  DeliveryLock lock(outbox_->Path() + ".lock");
+  bool toldLocked = false;
+  const bool configured = config_.Missing().empty();
+  while (!stopping_) {
+    if (configured && lock.TryTake()) {
+      DeliverWaiting();
+      continue;
+    }
+    if (configured && !toldLocked)
+      Log::Info("Another process delivers the analytics outbox " + outbox_->Path() + "; this one only adds to it");
+    toldLocked = true;
+    outbox_->Checkpoint();
+    SetIdle(true);
+    Pause(timing_.poll, false);
+  }
+}
+
+void OutboxDelivery::DeliverWaiting() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = false;  // an event added from here on is found by the next look
+  }
+  DropExpired();
+  std::vector<OutboxEvent> events = outbox_->Waiting(mp::kMaxEventsPerRequest);
+  if (RefuseBreaking(events)) return;  // look again, for a full batch
+  if (events.empty()) {
+    outbox_->Checkpoint();
+    SetIdle(true);
+    Pause(timing_.poll, true);
+    return;
+  }
+  if (SendBatch(events)) return;
+  if (stopping_) return;
+  const auto wait = Backoff(++failures_, timing_, std::uniform_real_distribution<double>(0.0, 1.0)(random_));
+  Fail(wait);
+  SetRetryAt(std::chrono::steady_clock::now() + wait);
+  Pause(wait, false);
+  SetRetryAt({});
+}
+
+bool OutboxDelivery::SendBatch(const std::vector<OutboxEvent>& events) {
+  const mp::Batch batch = mp::BuildBatch({instanceId_, config_.FirebaseApp()}, events);
+  HttpCall::Post post{config_.CollectUrl(), batch.body, {"Content-Type: application/json"}, timing_.requestTimeout};
+  const HttpCall::Answer answer = HttpCall::Send(post, stopping_);
+  if (stopping_ && !answer.error.empty()) return false;  // cancelled at exit: the events wait for the next run
+  const mp::Verdict verdict = mp::Judge(answer, config_.LoggableEndpoint());
+  if (!verdict.delivered) {
+    problem_ = verdict.problem;
+    return false;
+  }
+  if (!verdict.messages.empty())
+    Log::Warning("The analytics endpoint " + config_.LoggableEndpoint() + " found problems in delivered events: " +
+                 verdict.messages);
+  std::vector<std::int64_t> rows;
+  for (size_t i = 0; i < batch.events; ++i) rows.push_back(events[i].row);
+  if (!outbox_->Remove(rows)) {
+    problem_ = "the outbox could not remove the delivered events, which will be sent again";
+    return false;
+  }
+  outbox_->NoteDelivery(NowMicros());
+  outbox_->Checkpoint();
+  failures_ = 0;
+  return true;
+}
+
+void OutboxDelivery::Fail(std::chrono::milliseconds wait) {
+  outbox_->NoteError(problem_, NowMicros());
+  const std::int64_t waiting = outbox_->Status().waiting;
+  Log::Warning("Analytics events were not delivered: " + problem_ + ". The outbox holds " + std::to_string(waiting) +
+               (waiting == 1 ? " event" : " events") + "; next try in " + Seconds(wait));
+}
+
+void OutboxDelivery::DropExpired() {
+  const auto oldest = NowMicros() - std::chrono::duration_cast<std::chrono::microseconds>(mp::kMaxAge).count();
+  if (const int dropped = outbox_->DropOlderThan(oldest); dropped > 0)
+    Log::Warning("Dropped " + std::to_string(dropped) +
+                 " analytics events older than 72 hours from the outbox: the collection service does not take them");
+}
+
+bool OutboxDelivery::RefuseBreaking(const std::vector<OutboxEvent>& events) {
+  bool refused = false;
+  for (const OutboxEvent& event : events) {
+    const std::string problem = mp::CheckEvent(event);
+    if (problem.empty()) continue;
+    outbox_->Refuse(event.row, problem);
+    Log::Error("Analytics event '" + event.name + "' (id " + event.id + ") is kept out of delivery: " + problem +
+               ". It stays in the outbox, marked as refused");
+    refused = true;
+  }
+  return refused;
+}
+
+void OutboxDelivery::Pause(std::chrono::milliseconds wait, bool wakeable) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, wait, [&] { return stopping_.load() || (wakeable && woken_); });
+}
+
+void OutboxDelivery::SetRetryAt(std::chrono::steady_clock::time_point when) {
+  {
+    std::lock_guard lock(mutex_);
+    retryAt_ = when;
+  }
+  changed_.notify_all();
+}
+
+void OutboxDelivery::SetIdle(bool idle) {
+  {
+    std::lock_guard lock(mutex_);
+    if (idle && woken_) return;  // an event came in after the last look
+    idle_ = idle;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace platform::analytics

@@ -1,0 +1,95 @@
+#pragma once
+// The delivery thread of the analytics outbox: posts the waiting events in batches to the GA4
+// Measurement Protocol and removes them only once a 2xx answer says they were taken. A failure
+// leaves them in the outbox and is tried again after an exponential backoff with jitter; what a
+// run could not deliver, the next run does.
+//
+// Delivery is at least once. Events leave the outbox only after the answer, so a process killed
+// between a post and its answer sends that batch again on its next run: at most one batch (25
+// events) per kill, as only one batch is ever in flight. Every event carries its id, so the
+// receiver can count and drop such repeats. Only one process delivers from an outbox at a time
+// (a lock file beside it), so two runs never send the same events side by side.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/analytics/DeliveryConfig.h"
+#include "platform/analytics/Outbox.h"
+
+namespace platform::analytics {
+
+/// How long delivery waits; tests shorten these.
+struct DeliveryTiming {
+  /// Wait after the first failure; each further failure doubles it, up to longestRetry. Each
+  /// wait is drawn between half of that and all of it, so many clients do not retry together.
+  std::chrono::milliseconds firstRetry{1000};
+  std::chrono::milliseconds longestRetry{std::chrono::minutes(10)};
+  /// How often an idle delivery looks for events that another process added, or tries again
+  /// to take the outbox's lock when another process holds it.
+  std::chrono::milliseconds poll{5000};
+  /// Longest one request may take.
+  std::chrono::milliseconds requestTimeout{30'000};
+};
+
+class OutboxDelivery {
+ public:
+  /// Starts delivering from `outbox` (a connection for this thread alone) to `config`'s
+  /// endpoint. With `config` incomplete nothing is sent; the events wait.
+  OutboxDelivery(std::unique_ptr<Outbox> outbox, DeliveryConfig config, DeliveryTiming timing = {});
+  /// Stops at once (see Finish).
+  ~OutboxDelivery();
+  OutboxDelivery(const OutboxDelivery&) = delete;
+  OutboxDelivery& operator=(const OutboxDelivery&) = delete;
+
+  /// Tells the thread that an event was added. Any thread; does not wait.
+  void Wake();
+  /// Waits until no event waits, `grace` has passed or the next try after a failure would come
+  /// later, then stops the thread; a request still in flight is cancelled and its events stay
+  /// in the outbox for the next run.
+  void Finish(std::chrono::milliseconds grace);
+
+  /// The wait before the next try after `failures` failures in a row, for a `jitter` in [0, 1].
+  static std::chrono::milliseconds Backoff(int failures, const DeliveryTiming& timing, double jitter);
+
+ private:
+  void Run();
+  void DeliverWaiting();
+  /// Posts the first events that fit in one request; true once they are delivered and removed,
+  /// else problem_ says why not.
+  bool SendBatch(const std::vector<OutboxEvent>& events);
+  /// Notes and logs problem_, with the wait before the next try.
+  void Fail(std::chrono::milliseconds wait);
+  void DropExpired();
+  /// Marks the events the protocol would refuse; true when there were any.
+  bool RefuseBreaking(const std::vector<OutboxEvent>& events);
+  /// Sleeps up to `wait` or until stopping; with `wakeable`, a Wake ends it early too.
+  void Pause(std::chrono::milliseconds wait, bool wakeable);
+  /// Says whether anything this process could deliver still waits, for Finish.
+  void SetIdle(bool idle);
+  /// Says when the next try after a failure is due (none: not waiting for one), for Finish.
+  void SetRetryAt(std::chrono::steady_clock::time_point when);
+
+  std::unique_ptr<Outbox> outbox_;
+  DeliveryConfig config_;
+  DeliveryTiming timing_;
+  std::mt19937_64 random_;
+  std::string instanceId_;
+  int failures_ = 0;
+  std::string problem_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool woken_ = false;
+  bool idle_ = false;
+  std::chrono::steady_clock::time_point retryAt_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace platform::analytics
