@@ -29,7 +29,7 @@ inline platform::analytics::DeliveryConfig ConfigFor(const LoopbackHttpServer& s
 }
 
 /// Retries quickly, so that a test sees several tries in a fraction of a second.
-inline platform::analytics::DeliveryTiming Quick() { return {40ms, 400ms, 50ms, 10s}; }
+inline platform::analytics::DeliveryTiming Quick() { return {40ms, 400ms, 50ms, 10s, 5ms}; }
 
 /// Polls `condition` until it holds or 30 s have passed; returns whether it held.
 inline bool WaitUntil(const std::function<bool()>& condition) {

@@ -31,6 +31,10 @@ class Delivery : public ::testing::Test {
     if (!writer) writer = Outbox::Open(Path());
     return *writer;
   }
+  std::shared_ptr<Outbox> Shared() {
+    Writer();
+    return writer;
+  }
   /// Adds an event named `name` with `params`, logged `ageMicros` ago; returns its id.
   std::string Add(const std::string& name, const json& params = json::object(), std::int64_t ageMicros = 0) {
     const std::string id = "event-" + std::to_string(++added);
@@ -38,8 +42,7 @@ class Delivery : public ::testing::Test {
     return id;
   }
   void Start(platform::analytics::DeliveryTiming timing = Quick()) {
-    Writer();
-    delivery = std::make_unique<OutboxDelivery>(Outbox::Open(Path()), ConfigFor(server), timing);
+    delivery = std::make_unique<OutboxDelivery>(Shared(), ConfigFor(server), timing);
   }
   bool AcceptedAll(size_t count) {
     return WaitUntil([&] { return IdCounts(server, 204).size() >= count; });
@@ -52,7 +55,7 @@ class Delivery : public ::testing::Test {
   testing_support::TempFolder data;
   LoopbackHttpServer server;
   LogCapture log;
-  std::unique_ptr<Outbox> writer;
+  std::shared_ptr<Outbox> writer;
   std::unique_ptr<OutboxDelivery> delivery;
   int added = 0;
 };
@@ -128,9 +131,9 @@ TEST_F(Delivery, FailedAnswersAreRetriedWithBackoffThenDeliveredOnce) {
     testing_support::TempFolder folder;
     LogCapture capture;
     fresh.Script(kCollectPath, {c.failure, c.failure, {204, "", {}, {}}});
-    auto outbox = Outbox::Open(folder.Path() + "/" + Outbox::kFileName);
+    std::shared_ptr<Outbox> outbox = Outbox::Open(folder.Path() + "/" + Outbox::kFileName);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(outbox->Add("id-" + std::to_string(i), "select_avatar", "{}", NowMicros()));
-    OutboxDelivery retrying(Outbox::Open(outbox->Path()), ConfigFor(fresh), Quick());
+    OutboxDelivery retrying(outbox, ConfigFor(fresh), Quick());
     ASSERT_TRUE(WaitUntil([&] { return IdCounts(fresh, 204).size() == 3; }));
     retrying.Finish(0ms);
 
@@ -225,7 +228,7 @@ TEST_F(Delivery, WithoutASecretNothingIsSentAndEventsWait) {
   Add("select_avatar");
   auto config = ConfigFor(server);
   config.apiSecret.clear();
-  OutboxDelivery waiting(Outbox::Open(Path()), config, Quick());
+  OutboxDelivery waiting(Shared(), config, Quick());
   Add("select_avatar");
   waiting.Wake();
   waiting.Finish(200ms);
@@ -238,7 +241,8 @@ TEST_F(Delivery, OnlyOneDeliveryAtATimeSendsFromAnOutbox) {
   server.Route(kCollectPath, Response{204, "", {}, 100ms});
   for (int i = 0; i < 30; ++i) Add("sequence_start");
   Start();
-  OutboxDelivery second(Outbox::Open(Path()), ConfigFor(server), Quick());
+  // Another process's delivery: its own connection to the same file.
+  OutboxDelivery second(std::shared_ptr<Outbox>(Outbox::Open(Path())), ConfigFor(server), Quick());
   ASSERT_TRUE(AcceptedAll(30));
   second.Finish(0ms);
   delivery->Finish(0ms);

@@ -112,7 +112,7 @@ TEST(Outbox, StatusCountsWaitingAndRefusedEventsAndKeepsTheLastError) {
   const auto events = outbox->Waiting(25);
   outbox->Refuse(events[0].row, "the event name is too long");
   const std::int64_t delivered[] = {events[1].row};
-  ASSERT_TRUE(outbox->Remove(delivered));
+  ASSERT_TRUE(outbox->Remove(delivered, 888));
   outbox->NoteError("HTTP 503 from https://collect.example/mp/collect", 777);
   const auto status = outbox->Status();
   EXPECT_EQ(status.waiting, 2);
@@ -120,6 +120,7 @@ TEST(Outbox, StatusCountsWaitingAndRefusedEventsAndKeepsTheLastError) {
   EXPECT_EQ(status.oldestMicros, 102);
   EXPECT_EQ(status.lastError, "HTTP 503 from https://collect.example/mp/collect");
   EXPECT_EQ(status.lastErrorMicros, 777);
+  EXPECT_EQ(status.lastDeliveryMicros, 888);
   EXPECT_EQ(outbox->InstanceId(), Outbox::Open(outbox->Path())->InstanceId());
 }
 

@@ -18,7 +18,7 @@ using nlohmann::json;
 
 struct Sink {
   std::unique_ptr<analytics::LocalLog> local;
-  std::unique_ptr<analytics::Outbox> outbox;
+  std::shared_ptr<analytics::Outbox> outbox;
   std::unique_ptr<analytics::OutboxDelivery> delivery;
   std::uint64_t eventsLogged = 0;
   std::vector<RecordedEvent> recorded;
@@ -66,14 +66,13 @@ bool UseOutbox(const std::string& folder, const analytics::DeliveryConfig& confi
                const analytics::DeliveryTiming& timing) {
   SetSinkPath(folder + "/analytics.jsonl");
   const std::string path = folder + "/" + analytics::Outbox::kFileName;
-  auto writer = analytics::Outbox::Open(path);
-  auto reader = writer ? analytics::Outbox::Open(path) : nullptr;
-  if (!reader) return false;
+  std::shared_ptr<analytics::Outbox> outbox = analytics::Outbox::Open(path);
+  if (!outbox) return false;
   if (const std::string missing = config.Missing(); !missing.empty())
     Log::Error("Analytics events are kept in the outbox " + path + " but not delivered: delivery needs " + missing);
   Sink& s = S();
-  s.outbox = std::move(writer);
-  s.delivery = std::make_unique<analytics::OutboxDelivery>(std::move(reader), config, timing);
+  s.outbox = outbox;
+  s.delivery = std::make_unique<analytics::OutboxDelivery>(std::move(outbox), config, timing);
   return true;
 }
 

@@ -28,9 +28,12 @@ std::mutex& WriteTurn() {
 
 // The write-ahead log, so that a commit is one append to the log and readers never block the
 // writer; NORMAL synchronisation, so that a commit does not wait for the disk: it survives a
-// crash of the process, and a power cut loses at most the last commits. Checkpoints are run by
-// the delivery thread, never inside a main-thread commit.
+// crash of the process, and a power cut loses at most the last commits. Checkpoints (which wait
+// for the disk) are run by the delivery thread, never inside a main-thread commit.
+// Pages of 1 kB, as an event is a few hundred bytes: a commit writes one such page to the log,
+// which took 8 us where a 4 kB page took 11.5 (median of 3000 commits here).
 constexpr const char* kSchema = R"sql(
+PRAGMA page_size = 1024;
 PRAGMA journal_mode = WAL;
 CREATE TABLE events(
   row INTEGER PRIMARY KEY,
@@ -174,7 +177,15 @@ OpenResult TryOpen(const std::string& path, int flags, bool create, sqlite3*& ou
 
 }  // namespace
 
-Outbox::Outbox(std::string path, sqlite3* db) : path_(std::move(path)), db_(db), statements_(std::make_unique<Statements>()) {}
+Outbox::Outbox(std::string path, sqlite3* db) : path_(std::move(path)), db_(db), statements_(std::make_unique<Statements>()) {
+  sqlite3_wal_hook(
+      db_,
+      [](void* self, sqlite3*, const char*, int frames) {
+        static_cast<Outbox*>(self)->logFrames_ = frames;
+        return SQLITE_OK;
+      },
+      this);
+}
 
 Outbox::~Outbox() {
   statements_.reset();
@@ -285,19 +296,17 @@ void Outbox::Refuse(std::int64_t row, const std::string& reason) {
   if (!Run(statements_->refuse, {reason, row})) Report("keep a refused event");
 }
 
-bool Outbox::Remove(std::span<const std::int64_t> rows) {
+bool Outbox::Remove(std::span<const std::int64_t> rows, std::int64_t deliveredAtMicros) {
   std::lock_guard turn(WriteTurn());
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
     Report("remove delivered events");
     return false;
   }
-  for (const std::int64_t row : rows) {
-    if (Run(statements_->remove, {row})) continue;
-    Report("remove delivered events");
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
-  }
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  bool removed = true;
+  for (const std::int64_t row : rows) removed = removed && Run(statements_->remove, {row});
+  const std::string when = std::to_string(deliveredAtMicros);
+  removed = removed && Run(statements_->setFact, {"last_delivery_micros", when});
+  if (removed && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
   Report("remove delivered events");
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   return false;
@@ -320,8 +329,6 @@ void Outbox::NoteError(const std::string& error, std::int64_t atMicros) {
   SetFact("last_error", error);
   SetFact("last_error_micros", std::to_string(atMicros));
 }
-
-void Outbox::NoteDelivery(std::int64_t atMicros) { SetFact("last_delivery_micros", std::to_string(atMicros)); }
 
 void Outbox::Checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
 

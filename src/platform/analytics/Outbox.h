@@ -4,9 +4,12 @@
 // kill of the process right after loses none; it leaves the outbox only once the collection
 // service has taken it (Remove), or when it grew too old to be taken (DropOlderThan).
 //
-// Each thread opens its own Outbox on the same file: the main thread only adds, the delivery
-// thread reads, removes and checkpoints. Writers of one process take turns on a lock of their
-// own, so a main-thread Add waits at most for one short removal, never for SQLite's busy sleep.
+// The main thread and the delivery thread write through one Outbox (one connection): its
+// changes (Add, Remove, Refuse, DropOlderThan, NoteError) take turns on a lock of the process, so
+// a main-thread Add waits at most for one short removal, never for SQLite's busy sleep, and no
+// other connection's writes make it read its pages again. Reads (Waiting, Status, Fact) and
+// checkpoints go through a second Outbox that the delivery thread alone uses.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -76,14 +79,16 @@ class Outbox {
   int DropOlderThan(std::int64_t micros);
   /// Keeps the event at `row` out of delivery for good, noting `reason`.
   void Refuse(std::int64_t row, const std::string& reason);
-  /// Removes delivered events in one transaction; false (nothing removed) when it failed.
-  bool Remove(std::span<const std::int64_t> rows);
+  /// Removes delivered events and notes the delivery time (microseconds since the epoch), in one
+  /// transaction; false (nothing removed) when it failed.
+  bool Remove(std::span<const std::int64_t> rows, std::int64_t deliveredAtMicros);
   /// Notes a delivery failure for the status; `error` must not hold secrets.
   void NoteError(const std::string& error, std::int64_t atMicros);
-  /// Notes a delivery for the status.
-  void NoteDelivery(std::int64_t atMicros);
   /// Copies what the write-ahead log holds into the database file, without waiting for writers.
   void Checkpoint();
+  /// Frames in the write-ahead log after this connection's last commit (every connection's
+  /// commits count; 0 before this one has committed).
+  int LogFrames() const { return logFrames_; }
   /// The stable id of this installation as the collection service knows it (32 hex digits),
   /// made and stored on first use.
   std::string InstanceId();
@@ -102,6 +107,7 @@ class Outbox {
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> statements_;
   bool reported_ = false;
+  std::atomic<int> logFrames_{0};
 };
 
 }  // namespace platform::analytics

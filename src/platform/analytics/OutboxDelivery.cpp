@@ -17,6 +17,12 @@ namespace {
 
 namespace mp = MeasurementProtocol;
 
+// Events expire after days; looking for them once a minute is plenty.
+constexpr auto kSweepEvery = std::chrono::minutes(1);
+// A checkpoint waits for the disk twice; after deliveries it runs once the log holds about
+// 4 MB, and otherwise in a quiet spell.
+constexpr int kCheckpointFrames = 1000;
+
 std::int64_t NowMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -53,21 +59,29 @@ class DeliveryLock {
 
 }  // namespace
 
-OutboxDelivery::OutboxDelivery(std::unique_ptr<Outbox> outbox, DeliveryConfig config, DeliveryTiming timing)
-    : outbox_(std::move(outbox)), config_(std::move(config)), timing_(timing), random_(std::random_device{}()) {
-  instanceId_ = outbox_->InstanceId();
+OutboxDelivery::OutboxDelivery(std::shared_ptr<Outbox> outbox, DeliveryConfig config, DeliveryTiming timing)
+    : outbox_(std::move(outbox)),
+      reader_(Outbox::Open(outbox_->Path())),
+      config_(std::move(config)),
+      timing_(timing),
+      random_(std::random_device{}()) {
+  if (!reader_) return;  // the error is logged; the events wait in the outbox
+  instanceId_ = reader_->InstanceId();
   thread_ = std::thread(&OutboxDelivery::Run, this);
 }
 
 OutboxDelivery::~OutboxDelivery() { Finish(std::chrono::milliseconds(0)); }
 
 void OutboxDelivery::Wake() {
+  bool listening = false;
   {
     std::lock_guard lock(mutex_);
     woken_ = true;
     idle_ = false;
+    listening = listening_;
   }
-  changed_.notify_all();
+  // Only a thread waiting for events needs the call into the kernel; a busy one looks again.
+  if (listening) changed_.notify_all();
 }
 
 void OutboxDelivery::Finish(std::chrono::milliseconds grace) {
@@ -101,7 +115,7 @@ void OutboxDelivery::Run() {
     if (configured && !toldLocked)
       Log::Info("Another process delivers the analytics outbox " + outbox_->Path() + "; this one only adds to it");
     toldLocked = true;
-    outbox_->Checkpoint();
+    reader_->Checkpoint();
     SetIdle(true);
     Pause(timing_.poll, false);
   }
@@ -112,16 +126,24 @@ void OutboxDelivery::DeliverWaiting() {
     std::lock_guard lock(mutex_);
     woken_ = false;  // an event added from here on is found by the next look
   }
-  DropExpired();
-  std::vector<OutboxEvent> events = outbox_->Waiting(mp::kMaxEventsPerRequest);
+  if (const auto now = std::chrono::steady_clock::now(); now >= nextSweep_) {
+    DropExpired();
+    nextSweep_ = now + kSweepEvery;
+  }
+  std::vector<OutboxEvent> events = reader_->Waiting(mp::kMaxEventsPerRequest);
   if (RefuseBreaking(events)) return;  // look again, for a full batch
   if (events.empty()) {
-    outbox_->Checkpoint();
     SetIdle(true);
-    Pause(timing_.poll, true);
+    // Events that come in are given a moment to gather into one batch; a quiet spell is the
+    // time for a checkpoint.
+    if (Pause(timing_.poll, true)) Pause(timing_.gather, false);
+    else reader_->Checkpoint();
     return;
   }
-  if (SendBatch(events)) return;
+  if (SendBatch(events)) {
+    if (outbox_->LogFrames() >= kCheckpointFrames) reader_->Checkpoint();
+    return;
+  }
   if (stopping_) return;
   const auto wait = Backoff(++failures_, timing_, std::uniform_real_distribution<double>(0.0, 1.0)(random_));
   Fail(wait);
@@ -145,19 +167,17 @@ bool OutboxDelivery::SendBatch(const std::vector<OutboxEvent>& events) {
                  verdict.messages);
   std::vector<std::int64_t> rows;
   for (size_t i = 0; i < batch.events; ++i) rows.push_back(events[i].row);
-  if (!outbox_->Remove(rows)) {
+  if (!outbox_->Remove(rows, NowMicros())) {
     problem_ = "the outbox could not remove the delivered events, which will be sent again";
     return false;
   }
-  outbox_->NoteDelivery(NowMicros());
-  outbox_->Checkpoint();
   failures_ = 0;
   return true;
 }
 
 void OutboxDelivery::Fail(std::chrono::milliseconds wait) {
   outbox_->NoteError(problem_, NowMicros());
-  const std::int64_t waiting = outbox_->Status().waiting;
+  const std::int64_t waiting = reader_->Status().waiting;
   Log::Warning("Analytics events were not delivered: " + problem_ + ". The outbox holds " + std::to_string(waiting) +
                (waiting == 1 ? " event" : " events") + "; next try in " + Seconds(wait));
 }
@@ -182,9 +202,12 @@ bool OutboxDelivery::RefuseBreaking(const std::vector<OutboxEvent>& events) {
   return refused;
 }
 
-void OutboxDelivery::Pause(std::chrono::milliseconds wait, bool wakeable) {
+bool OutboxDelivery::Pause(std::chrono::milliseconds wait, bool wakeable) {
   std::unique_lock lock(mutex_);
+  listening_ = wakeable;
   changed_.wait_for(lock, wait, [&] { return stopping_.load() || (wakeable && woken_); });
+  listening_ = false;
+  return wakeable && woken_;
 }
 
 void OutboxDelivery::SetRetryAt(std::chrono::steady_clock::time_point when) {

@@ -35,13 +35,16 @@ struct DeliveryTiming {
   std::chrono::milliseconds poll{5000};
   /// Longest one request may take.
   std::chrono::milliseconds requestTimeout{30'000};
+  /// How long events that arrive while delivery is idle are given to gather into one batch.
+  std::chrono::milliseconds gather{100};
 };
 
 class OutboxDelivery {
  public:
-  /// Starts delivering from `outbox` (a connection for this thread alone) to `config`'s
-  /// endpoint. With `config` incomplete nothing is sent; the events wait.
-  OutboxDelivery(std::unique_ptr<Outbox> outbox, DeliveryConfig config, DeliveryTiming timing = {});
+  /// Starts delivering from `outbox`, whose changes it shares with the thread that adds events,
+  /// to `config`'s endpoint; it reads through a connection of its own. With `config`
+  /// incomplete nothing is sent; the events wait.
+  OutboxDelivery(std::shared_ptr<Outbox> outbox, DeliveryConfig config, DeliveryTiming timing = {});
   /// Stops at once (see Finish).
   ~OutboxDelivery();
   OutboxDelivery(const OutboxDelivery&) = delete;
@@ -68,24 +71,28 @@ class OutboxDelivery {
   void DropExpired();
   /// Marks the events the protocol would refuse; true when there were any.
   bool RefuseBreaking(const std::vector<OutboxEvent>& events);
-  /// Sleeps up to `wait` or until stopping; with `wakeable`, a Wake ends it early too.
-  void Pause(std::chrono::milliseconds wait, bool wakeable);
+  /// Sleeps up to `wait` or until stopping; with `wakeable`, a Wake ends it early too, and it
+  /// returns true when one did.
+  bool Pause(std::chrono::milliseconds wait, bool wakeable);
   /// Says whether anything this process could deliver still waits, for Finish.
   void SetIdle(bool idle);
   /// Says when the next try after a failure is due (none: not waiting for one), for Finish.
   void SetRetryAt(std::chrono::steady_clock::time_point when);
 
-  std::unique_ptr<Outbox> outbox_;
+  std::shared_ptr<Outbox> outbox_;
+  std::unique_ptr<Outbox> reader_;
   DeliveryConfig config_;
   DeliveryTiming timing_;
   std::mt19937_64 random_;
   std::string instanceId_;
   int failures_ = 0;
+  std::chrono::steady_clock::time_point nextSweep_;
   std::string problem_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
   bool woken_ = false;
+  bool listening_ = false;
   bool idle_ = false;
   std::chrono::steady_clock::time_point retryAt_;
   std::atomic<bool> stopping_{false};
