@@ -27,7 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # in its libraries).
 set(VELMORA_DEBIAN_DEPENDS
     "libc6 (>= 2.36)" "libstdc++6 (>= 12)" "libgcc-s1"
-    "libsdl2-2.0-0" "libepoxy0" "libpng16-16" "libcurl4" "libssl3" "libspdlog1.10" "libfmt9"
+    "libsdl2-2.0-0" "libepoxy0" "libpng16-16" "libcurl4" "libsqlite3-0" "libssl3" "libspdlog1.10" "libfmt9"
     "libpocketsphinx3" "libsphinxbase3" "libsamplerate0" "libsndfile1" "libespeak-ng1" "libassimp5" "libflite1"
     "pocketsphinx-en-us" "espeak-ng-data" "fonts-dejavu-core")
 list(JOIN VELMORA_DEBIAN_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
