@@ -44,8 +44,9 @@ class Delivery : public ::testing::Test {
   void Start(platform::analytics::DeliveryTiming timing = Quick()) {
     delivery = std::make_unique<OutboxDelivery>(Shared(), ConfigFor(server), timing);
   }
+  /// Waits until the server took `count` events and delivery removed them from the outbox.
   bool AcceptedAll(size_t count) {
-    return WaitUntil([&] { return IdCounts(server, 204).size() >= count; });
+    return WaitUntil([&] { return IdCounts(server, 204).size() >= count && Writer().Status().waiting == 0; });
   }
   /// No log line holds the API secret.
   void ExpectSecretNeverLogged() {
@@ -134,7 +135,7 @@ TEST_F(Delivery, FailedAnswersAreRetriedWithBackoffThenDeliveredOnce) {
     std::shared_ptr<Outbox> outbox = Outbox::Open(folder.Path() + "/" + Outbox::kFileName);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(outbox->Add("id-" + std::to_string(i), "select_avatar", "{}", NowMicros()));
     OutboxDelivery retrying(outbox, ConfigFor(fresh), Quick());
-    ASSERT_TRUE(WaitUntil([&] { return IdCounts(fresh, 204).size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return IdCounts(fresh, 204).size() == 3 && outbox->Status().waiting == 0; }));
     retrying.Finish(0ms);
 
     const auto requests = fresh.Requests();

@@ -263,13 +263,14 @@ void Outbox::Report(const char* what) {
 }
 
 bool Outbox::Add(std::string_view id, std::string_view name, std::string_view paramsJson, std::int64_t timestampMicros) {
-  std::lock_guard turn(WriteTurn());
+  std::scoped_lock lock(use_, WriteTurn());
   if (Run(statements_->add, {id, name, paramsJson, timestampMicros})) return true;
   Report("add an event");
   return false;
 }
 
 std::vector<OutboxEvent> Outbox::Waiting(size_t limit) {
+  std::lock_guard use(use_);
   sqlite3_stmt* waiting = statements_->waiting;
   const Reset reset{waiting};
   sqlite3_bind_int64(waiting, 1, std::int64_t(limit));
@@ -283,7 +284,7 @@ std::vector<OutboxEvent> Outbox::Waiting(size_t limit) {
 }
 
 int Outbox::DropOlderThan(std::int64_t micros) {
-  std::lock_guard turn(WriteTurn());
+  std::scoped_lock lock(use_, WriteTurn());
   if (!Run(statements_->dropOld, {micros})) {
     Report("drop old events");
     return 0;
@@ -292,12 +293,12 @@ int Outbox::DropOlderThan(std::int64_t micros) {
 }
 
 void Outbox::Refuse(std::int64_t row, const std::string& reason) {
-  std::lock_guard turn(WriteTurn());
+  std::scoped_lock lock(use_, WriteTurn());
   if (!Run(statements_->refuse, {reason, row})) Report("keep a refused event");
 }
 
 bool Outbox::Remove(std::span<const std::int64_t> rows, std::int64_t deliveredAtMicros) {
-  std::lock_guard turn(WriteTurn());
+  std::scoped_lock lock(use_, WriteTurn());
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
     Report("remove delivered events");
     return false;
@@ -326,13 +327,18 @@ void Outbox::SetFact(const char* key, const std::string& value) {
 }
 
 void Outbox::NoteError(const std::string& error, std::int64_t atMicros) {
+  std::lock_guard use(use_);
   SetFact("last_error", error);
   SetFact("last_error_micros", std::to_string(atMicros));
 }
 
-void Outbox::Checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
+void Outbox::Checkpoint() {
+  std::lock_guard use(use_);
+  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
 
 std::string Outbox::InstanceId() {
+  std::lock_guard use(use_);
   if (auto id = Fact("app_instance_id")) return *id;
   {
     // Two processes may make one at once; the first stored wins and both read it back.
@@ -343,6 +349,7 @@ std::string Outbox::InstanceId() {
 }
 
 OutboxStatus Outbox::Status() {
+  std::lock_guard use(use_);
   OutboxStatus status;
   {
     sqlite3_stmt* counts = statements_->counts;

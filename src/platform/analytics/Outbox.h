@@ -4,14 +4,16 @@
 // kill of the process right after loses none; it leaves the outbox only once the collection
 // service has taken it (Remove), or when it grew too old to be taken (DropOlderThan).
 //
-// The main thread and the delivery thread write through one Outbox (one connection): its
-// changes (Add, Remove, Refuse, DropOlderThan, NoteError) take turns on a lock of the process, so
-// a main-thread Add waits at most for one short removal, never for SQLite's busy sleep, and no
-// other connection's writes make it read its pages again. Reads (Waiting, Status, Fact) and
-// checkpoints go through a second Outbox that the delivery thread alone uses.
+// Any thread may call an Outbox; calls take turns on its connection. The main thread and the
+// delivery thread write through one Outbox, so no other connection's writes make the main
+// thread read its pages again; the writes of all connections of the process take turns on one
+// lock as well, so a main-thread Add waits at most for one short removal, never for SQLite's busy
+// handler, which sleeps in milliseconds. The delivery thread reads and checkpoints through a
+// second Outbox, so its reads never hold up an Add.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -106,6 +108,7 @@ class Outbox {
   std::string path_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> statements_;
+  std::mutex use_;  // held through every call on db_
   bool reported_ = false;
   std::atomic<int> logFrames_{0};
 };
