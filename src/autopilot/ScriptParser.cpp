@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "autopilot/JsonLines.h"
+#include "platform/core/JsonInput.h"
 #include "platform/input/Input.h"
 
 namespace quillfern::autopilot {
@@ -123,7 +124,7 @@ class Reader {
           action.voice = Name(node["voice"], at + "/voice", "a flite voice (slt, rms, awb, kal16, kal) or an espeak-ng voice name");
         if (node.contains("wordsPerMinute")) {
           const json& wpm = node["wordsPerMinute"];
-          if (!wpm.is_number_integer() || wpm.get<int>() < 80 || wpm.get<int>() > 450)
+          if (!platform::IsIntegerIn(wpm, 80, 450))
             Fail(at + "/wordsPerMinute", "expected a whole number of words per minute from 80 to 450");
           else
             action.wordsPerMinute = wpm.get<int>();
@@ -181,13 +182,12 @@ class Reader {
 
 std::optional<Script> ParseScript(std::string_view text, const std::string& file, ScriptErrors& errors) {
   json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::parse_error& e) {
+  platform::JsonProblem problem;
+  if (!platform::ParseJsonInput(text, root, problem)) {
     // The reader's byte offset, turned into the line a text editor shows.
     int line = 1;
-    for (size_t i = 0; i < e.byte && i < text.size(); ++i) line += text[i] == '\n';
-    errors.push_back({file, line, "", std::string("not valid JSON: ") + e.what()});
+    for (size_t i = 0; i < problem.byte && i < text.size(); ++i) line += text[i] == '\n';
+    errors.push_back({file, line, "", "not valid JSON: " + problem.message});
     return std::nullopt;
   }
   return Reader(text, file, errors).Read(root);

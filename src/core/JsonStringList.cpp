@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/TextUtils.h"
+#include "platform/core/JsonInput.h"
 #include "platform/log/Log.h"
 
 namespace quillfern::core {
@@ -37,10 +38,9 @@ JsonStringList::JsonStringList(const std::string& jsonPath) {
 
 bool JsonStringList::Parse(const std::string& text, std::vector<std::string>& out, std::string& error) {
   nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    error = e.what();
+  platform::JsonProblem problem;
+  if (!platform::ParseJsonInput(text, j, problem)) {
+    error = problem.message;
     return false;
   }
   if (!j.is_array()) {

@@ -9,6 +9,7 @@ VELMORA_REGISTER_ROOT(Scenario) {
   type.Field("Sequences", &Scenario::Sequences)
       .Field("DisclaimerText", &Scenario::DisclaimerText)
       .Field("DisclaimerSeconds", &Scenario::DisclaimerSeconds)
+      .Range(0, 3600)
       .Field("ShouldShowAvatarSelection", &Scenario::ShouldShowAvatarSelection)
       .Field("ShouldCalibrateHeight", &Scenario::ShouldCalibrateHeight)
       .Field("ArmsMinLength", &Scenario::ArmsMinLength)

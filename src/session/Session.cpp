@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@
 #include "platform/audio/Microphone.h"
 #include "platform/audio/MicrophoneFileDevice.h"
 #include "platform/content/Content.h"
+#include "platform/core/JsonInput.h"
 #include "platform/random/Random.h"
 #include "platform/scene/Engine.h"
 #include "platform/settings/Paths.h"
@@ -70,9 +72,15 @@ bool IsPlainName(const std::string& name) {
 // needs to know which scenario entry points at it.
 void CheckStepTemplates(const platform::Content& content, const std::string& scenarioPath, platform::ContentErrors& errors) {
   const std::string absolute = content.Resolve(scenarioPath);
-  std::ifstream in(absolute);
-  if (absolute.empty() || !in) return;  // the scenario's own problem is reported by the loader
-  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  std::error_code ec;
+  // The scenario's own problems (missing, a folder, not JSON) are reported by the loader.
+  if (absolute.empty() || !std::filesystem::is_regular_file(absolute, ec)) return;
+  std::ifstream in(absolute, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json j;
+  platform::JsonProblem problem;
+  if (!platform::ParseJsonInput(text.str(), j, problem)) return;
   if (!j.is_object() || !j.contains("fields") || !j["fields"].is_object()) return;
   const auto& fields = j["fields"];
   if (!fields.contains("Sequences") || !fields["Sequences"].is_array()) return;
@@ -80,7 +88,7 @@ void CheckStepTemplates(const platform::Content& content, const std::string& sce
     const auto& entry = fields["Sequences"][i];
     if (!entry.is_string()) continue;
     const std::string file = content.Resolve(entry.get<std::string>());
-    if (!file.empty() && std::filesystem::is_regular_file(file)) continue;
+    if (!file.empty() && std::filesystem::is_regular_file(file, ec)) continue;
     errors.push_back({scenarioPath, "/fields/Sequences/" + std::to_string(i),
                       "the step template " + entry.get<std::string>() + " does not exist in the content folder"});
   }
@@ -102,10 +110,12 @@ Session::Session(SessionOptions options) : options_(std::move(options)), service
 }
 
 Session::~Session() {
-  // The step listener lives on the manager, which the engine frees; the devices go before the engine.
+  // The step listener lives on the manager, which the engine frees; the devices leave the engine
+  // before it goes, since they take themselves out of its frame.
   if (services_->manager) services_->manager->SequenceEndedEvent.Remove(services_->endedListener);
   if (services_->audioOutput) engine_->RemoveSystem(services_->audioOutput.get());
   services_->microphone.reset();
+  services_->stereo.reset();
   engine_.reset();
   ScenarioManager::OverrideScenario(nullptr);
   platform::Analytics::FinishDelivery(kDeliveryGrace);

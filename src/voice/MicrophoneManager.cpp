@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 
 #include "platform/audio/Microphone.h"
 #include "platform/content/Registry.h"
@@ -30,16 +29,12 @@ std::string Decimal(float value) {
   return std::string(buffer, result.ptr);
 }
 
-std::filesystem::path RecordingPath() {
-  return std::filesystem::path(platform::Paths::DataFolder()) / MicrophoneManager::RECORDING_FILENAME;
-}
-
 }  // namespace
 
 void MicrophoneManager::StartRecording(const std::string& device, int lengthSec, int frequency) {
+  // The previous take's file stays until this one replaces it whole: a run that ends before the
+  // new take is saved still leaves the trainee their last recording.
   recordingClip.reset();
-  std::error_code ec;
-  std::filesystem::remove(RecordingPath(), ec);
   deviceName = device;
   timeSinceSilence = 0.0f;
   // A silence point left by an earlier take would cut this one short when its caller stops it.

@@ -43,8 +43,8 @@ class MicrophoneManager : public core::Singleton<MicrophoneManager> {
   /// Raised after each stop, once the file is saved (authored bindings allowed).
   RecordingStopped recordingStoppedEvent;
 
-  /// Deletes the previous recording file and starts a non-looping recording of `lengthSec`
-  /// seconds at `frequency` hertz on `device` (empty = default).
+  /// Starts a non-looping recording of `lengthSec` seconds at `frequency` hertz on `device`
+  /// (empty = default); the previous recording's file stays until this one is saved over it.
   void StartRecording(const std::string& device, int lengthSec, int frequency);
   /// Ends the recording, saves it and raises recordingStoppedEvent.
   void StopRecording();

@@ -1,16 +1,12 @@
 #include "voice/SavWav.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <span>
 
+#include "platform/core/FileReplace.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Paths.h"
 
@@ -38,37 +34,6 @@ bool EndsWithWav(const std::string& name) {
 
 bool FrameIsSilent(std::span<const float> frame) {
   return std::all_of(frame.begin(), frame.end(), [](float v) { return SavWav::ToInt16(v) == 0; });
-}
-
-// Writes everything or reports why not; a short write is retried from where it stopped.
-bool WriteAll(int fd, const std::uint8_t* data, size_t size, std::string& error) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      error = std::strerror(errno);
-      return false;
-    }
-    data += written;
-    size -= size_t(written);
-  }
-  return true;
-}
-
-// Writes `bytes` to a private temporary file beside `path` and renames it over `path`.
-bool ReplaceFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string& error) {
-  std::string temp = path.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());  // created 0600
-  if (fd < 0) {
-    error = std::string("cannot create a temporary file beside it: ") + std::strerror(errno);
-    return false;
-  }
-  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, bytes.data(), bytes.size(), error) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok && error.empty()) error = std::strerror(errno);
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -124,7 +89,7 @@ bool SavWav::Save(std::string filename, const platform::AudioClip* clip, bool tr
   std::uint32_t length = 0;
   const std::vector<std::uint8_t> bytes = GetWav(*clip, length, trim);
   std::string error;
-  if (!ReplaceFile(path, std::span(bytes).first(length), error)) {
+  if (!platform::ReplaceFileContents(path.string(), std::span(bytes).first(length), error)) {
     platform::Log::Error("SavWav: cannot write " + path.string() + ": " + error);
     return false;
   }

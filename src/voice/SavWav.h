@@ -1,8 +1,8 @@
 #pragma once
 // The WAV writer every part that stores audio uses: 16-bit PCM RIFF/WAVE files in the persistent
-// data folder. A file is written beside its target and renamed over it, so a reader sees either
-// the previous file or the complete new one, and it is readable by its owner only: it holds the
-// trainee's voice.
+// data folder. A file replaces its target in one step (see platform/core/FileReplace.h), so a
+// reader, a crash or a kill finds either the previous file or the complete new one, and it is
+// readable by its owner only: it holds the trainee's voice.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -199,6 +199,9 @@ TEST_F(TranscribeCommandTest, CloudPhrasesArePrintedWithTheirGameTimeAndTheLastA
 TEST_F(TranscribeCommandTest, RefusesWhatItCannotRun) {
   const std::string wav = ToneFile(folder, 0.5, 16000);
   const std::string text = folder.Write("notes.wav", "these are words, not audio");
+  // A header that claims one sample per second: the resampler would have to make 22,050 of each.
+  const std::string oneHertz = folder.Path() + "/one-hertz.wav";
+  ASSERT_TRUE(SavWav::Save(oneHertz, platform::AudioClip::FromSamples("slow", std::vector<float>(4, 0.5f), 1, 1), false));
   auto noKey = CloudEnvironment();
   noKey["VELMORA_STT_APIKEY"] = "";
   auto noUrl = CloudEnvironment();
@@ -211,6 +214,7 @@ TEST_F(TranscribeCommandTest, RefusesWhatItCannotRun) {
   };
   const Case cases[] = {
       {"not audio", {"transcribe", text, "--data", data.Path()}, {}, text},
+      {"a rate of one hertz", {"transcribe", oneHertz, "--data", data.Path()}, {}, "1 Hz"},
       {"missing file", {"transcribe", folder.Path() + "/absent.wav"}, {}, "absent.wav"},
       {"unknown recogniser", {"transcribe", wav, "--speech", "cloud"}, {}, "cloud"},
       {"cloud without a key", {"transcribe", wav, "--speech", "watson", "--data", data.Path()}, noKey, "VELMORA_STT_APIKEY"},

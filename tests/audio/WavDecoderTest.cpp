@@ -127,6 +127,8 @@ TEST_F(WavDecoderTest, UnusableContentIsAnErrorNamingTheFileAndWhatWasFound) {
       {"movie.wav", avi, "found a RIFF file of type 'AVI '"},
       {"noise.wav", binary, "found data starting with bytes 00 01 02 FE FF 10 20 30"},
       {"silence.wav", Pcm16Wav(1, 16000, {}), "no sample frames"},
+      {"one_hertz.wav", Pcm16Wav(1, 1, {1, 2}), "the header gives 1 Hz; expected 1000 to 768000 Hz"},
+      {"megahertz.wav", Pcm16Wav(1, 5000000, {1, 2}), "the header gives 5000000 Hz"},
   };
   for (const auto& c : cases) {
     for (const auto& [way, result] : DecodeBothWays(c.fileName, c.bytes)) {

@@ -120,7 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadScriptCase{"StepWithoutName", "{\"steps\": [{\"step\": \"a\"},\n {\"step\": 4}]}", 2, "/steps/1/step",
                       "the step's name"},
         BadScriptCase{"SlowSpeech", "{\"steps\": [{\"step\": \"a\", \"actions\": [\n{\"say\": \"hi\", \"wordsPerMinute\": 20}]}]}",
-                      2, "/steps/0/actions/0/wordsPerMinute", "words per minute"}),
+                      2, "/steps/0/actions/0/wordsPerMinute", "words per minute"},
+        // 2^32 + 200 would read as 200 once cut to an int.
+        BadScriptCase{"SpeedBeyondAnyInteger",
+                      "{\"steps\": [{\"step\": \"a\", \"actions\": [\n{\"say\": \"hi\", \"wordsPerMinute\": 4294967496}]}]}",
+                      2, "/steps/0/actions/0/wordsPerMinute", "words per minute"},
+        BadScriptCase{"NumberBeyondADouble", "{\"steps\": [{\"step\": \"a\", \"actions\": [\n\n{\"wait\": 1e400}]}]}", 3, "",
+                      "out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptParser, EveryProblemOfAScriptIsReportedAtOnce) {

@@ -14,6 +14,7 @@ namespace loader_test {
 class Probe : public Component {
  public:
   int count = 0;
+  int delay = 0;
   float speed = 1.0f;
   std::string label;
   Ref<Node> target;
@@ -27,6 +28,8 @@ class Probe : public Component {
 };
 VELMORA_REGISTER_ROOT(Probe) {
   type.Field("count", &Probe::count)
+      .Field("delay", &Probe::delay)
+      .Range(0, 3600)
       .Field("speed", &Probe::speed)
       .Field("label", &Probe::label)
       .Field("target", &Probe::target)
@@ -119,6 +122,21 @@ TEST_F(ContentFixture, RecordAssetsAreSharedAndCached) {
   EXPECT_EQ(content->Load<loader_test::Record>("records/b.json"), a->next);
 }
 
+// A reference whose file name is far beyond the 255 bytes a file name may have.
+const std::string kLongNameRecord =
+    R"({"type": "Record", "fields": {"next": "records/)" + std::string(5000, 'a') + R"(.json"}})";
+const std::string kHugeIntegerTemplate = R"({"root": {"name": "A", "components": [{"type": "Probe", "fields": {"count": 1)" +
+                                         std::string(400, '0') + "}}]}}";
+// 15,000 levels of children (about 0.4 MB), as a hostile file would have them.
+std::string DeepTemplate(int levels) {
+  std::string text = R"({"root": )";
+  for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+  text += R"({"name": "Leaf"})";
+  for (int i = 0; i < levels; ++i) text += "]}";
+  return text + "}";
+}
+const std::string kDeepTemplate = DeepTemplate(15000);
+
 struct BrokenCase {
   const char* name;
   const char* file;
@@ -168,7 +186,31 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"root": {"name": "A", "components": [{"type": "Probe", "fields": {"onPress": [{"target": "#A:Probe", "method": "Fly"}]}}]}})",
                    "/root/components/0/fields/onPress/0/method", "no bindable method 'Fly' on Probe"},
         BrokenCase{"AssetPathLeavingTheFolder", "records/r.json",
-                   R"({"type": "Record", "fields": {"next": "../../etc/passwd"}})", "/fields/next", "leaves the content folder"}),
+                   R"({"type": "Record", "fields": {"next": "../../etc/passwd"}})", "/fields/next", "leaves the content folder"},
+        BrokenCase{"AssetNameLongerThanAFileNameMayBe", "records/r.json", kLongNameRecord.c_str(), "/fields/next",
+                   "File name too long"},
+        BrokenCase{"NumberBeyondADouble", "templates/t.json",
+                   R"({"root": {"name": "A", "components": [{"type": "Probe", "fields": {"speed": 1e400}}]}})", "",
+                   "a number out of range"},
+        BrokenCase{"IntegerOf401Digits", "templates/t.json", kHugeIntegerTemplate.c_str(), "", "a number out of range"},
+        BrokenCase{"IntegerBeyondAnInt", "templates/t.json",
+                   R"({"root": {"name": "A", "components": [{"type": "Probe", "fields": {"count": 9223372036854775807}}]}})",
+                   "/root/components/0/fields/count", "expected an integer in -2147483648..2147483647"},
+        BrokenCase{"IntegerBelowItsRange", "templates/t.json",
+                   R"({"root": {"name": "A", "components": [{"type": "Probe", "fields": {"delay": -1}}]}})",
+                   "/root/components/0/fields/delay", "expected an integer in 0..3600, found a number (-1)"},
+        BrokenCase{"LayerThatWrapsIntoRange", "templates/t.json", R"({"root": {"name": "A", "layer": 4294967297}})",
+                   "/root/layer", "an index 0..31"},
+        BrokenCase{"FloatBeyondAFloat", "templates/t.json",
+                   R"({"root": {"name": "A", "components": [{"type": "Probe", "fields": {"speed": 1e39}}]}})",
+                   "/root/components/0/fields/speed", "expected a number within +-3.40282e+38"},
+        BrokenCase{"PositionBeyondAFloat", "templates/t.json", R"({"root": {"name": "A", "position": [0, -1e39, 0]}})",
+                   "/root/position/1", "expected a number within"},
+        BrokenCase{"NodesNestedBeyondTheReader", "templates/t.json", kDeepTemplate.c_str(), "",
+                   "nest deeper than 100 levels"},
+        BrokenCase{"TemplateInstancingItself", "templates/t.json",
+                   R"({"root": {"name": "A", "children": [{"instance": "templates/t.json"}]}})", "/root/children/0/instance",
+                   "the template templates/t.json instances itself"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContentFixture, SceneThatDoesNotLoadIsRefusedWithoutCrashing) {
@@ -178,5 +220,69 @@ TEST_F(ContentFixture, SceneThatDoesNotLoadIsRefusedWithoutCrashing) {
   EXPECT_FALSE(engine.LoadSceneNow(0));
   EXPECT_EQ(engine.FindByName("A"), nullptr);
 }
+
+// Each chain is a set of templates; the first one is loaded.
+struct InstanceChainCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;
+  const char* fragment;
+};
+
+std::vector<std::pair<std::string, std::string>> Chain(int length, int instancesEach) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < length; ++i) {
+    std::string children;
+    for (int k = 0; k < instancesEach && i + 1 < length; ++k)
+      children += std::string(k ? ", " : "") + R"({"name": "C", "children": [{"instance": "templates/t)" +
+                  std::to_string(i + 1) + R"(.json"}]})";
+    files.push_back({"templates/t" + std::to_string(i) + ".json", R"({"root": {"name": "T", "children": [)" + children + "]}}"});
+  }
+  return files;
+}
+
+class InstanceChains : public ContentFixture, public ::testing::WithParamInterface<InstanceChainCase> {};
+
+TEST_P(InstanceChains, AreRefusedInsteadOfFollowedWithoutEnd) {
+  folder.Write("project.json", kProject);
+  for (const auto& [file, text] : GetParam().files) folder.Write(file, text);
+  Open();
+  EXPECT_EQ(content->LoadTemplate(GetParam().files[0].first, errors), nullptr);
+  bool named = false;
+  for (const auto& e : errors) named = named || e.message.find(GetParam().fragment) != std::string::npos;
+  EXPECT_TRUE(named) << (errors.empty() ? std::string("no error") : errors[0].ToString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstanceChains,
+    ::testing::Values(
+        InstanceChainCase{"AInstancesBWhichInstancesA",
+                          {{"templates/a.json", R"({"root": {"name": "A", "children": [{"instance": "templates/b.json"}]}})"},
+                           {"templates/b.json", R"({"root": {"name": "B", "children": [{"instance": "templates/a.json"}]}})"}},
+                          "instances itself (templates/a.json -> templates/b.json -> templates/a.json)"},
+        InstanceChainCase{"ChainNestingNodesTooDeep", Chain(60, 1), "nodes nest deeper than 100 levels"},
+        InstanceChainCase{"EachInstancingTheNextTwice", Chain(20, 2), "more than 100000 nodes in one build"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TickRateCase {
+  const char* name;
+  const char* value;
+};
+
+class ProjectTickRate : public ContentFixture, public ::testing::WithParamInterface<TickRateCase> {};
+
+TEST_P(ProjectTickRate, OutsideItsRangeIsRefusedNamingTheRange) {
+  folder.Write("project.json", std::string(R"({"scenes": [{"name": "Main", "file": "scenes/main.json"}], "fixedTickRate": )") +
+                                   GetParam().value + "}");
+  content = Content::Open(folder.Path(), errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].ToString(), std::string("project.json, at /fixedTickRate: expected a number of ticks per second in "
+                                              "1..1000, found ") + (GetParam().value[0] == '"' ? "a string (" : "a number (") +
+                                      GetParam().value + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProjectTickRate,
+                         ::testing::Values(TickRateCase{"FarTooFast", "1000000000000"}, TickRateCase{"Zero", "0"},
+                                           TickRateCase{"Negative", "-5"}, TickRateCase{"NotANumber", "\"fast\""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // different moments of the frame, with destruction, activation changes and nested routines.
 #include <gtest/gtest.h>
 
+#include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "support/RecordingComponent.h"
 
@@ -319,3 +320,19 @@ TEST_F(Fixture, RoutineStoppingOthersWaitingOnTheSameFrameKeepsThemFromResuming)
   EXPECT_EQ(routineLines, (Lines{"b.early", "stopper.resumed", "a.survivor", "stopper.again", "a.survivor"}));
   EXPECT_EQ(engine.Scheduler().WaitingCount(), 1u);  // only the survivor
 }
+
+TEST_F(Fixture, TickRateBeyondWhatAFrameCanRunDropsFixedTimeInsteadOfHanging) {
+  MakeRoot("a");
+  engine.Step();
+  Take();
+  engine.SetFixedTickRate(1e12);
+  LogCapture log;
+  engine.Step();
+  engine.Step();
+  int ticks = 0;
+  for (const auto& line : Take()) ticks += line == "a.OnFixedTick";
+  EXPECT_EQ(ticks, 2000);
+  EXPECT_DOUBLE_EQ(engine.TimeState().fixedTime, engine.TimeState().gameTime);
+  EXPECT_EQ(log.Lines().size(), 1u) << "warned once";
+}
+

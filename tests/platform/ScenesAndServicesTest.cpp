@@ -14,6 +14,7 @@
 #include "platform/scene/Engine.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/Settings.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 using namespace platform;
@@ -111,6 +112,22 @@ TEST(Settings, StoredValuesSurviveAReloadFromTheDataFolder) {
   data.Write("settings.json", "{ not json");  // a damaged file: defaults, no crash
   Settings::Reload();
   EXPECT_FLOAT_EQ(Settings::GetFloat("volume", 0.1f), 0.1f);
+}
+
+TEST(Settings, KillDuringASaveLeavesThePreviousFileAndNothingBesideIt) {
+  TempFolder data;
+  Paths::SetDataFolder(data.Path());
+  Settings::Reload();
+  Settings::SetString("speech.model", "en-US");
+  const std::string path = data.Path() + "/settings.json";
+  const auto before = std::filesystem::file_size(path);
+  EXPECT_EQ(testing_support::RunKilledBeyondFileSize(1024, [] { Settings::SetString("note", std::string(8192, 'n')); }),
+            SIGXFSZ);
+  EXPECT_EQ(std::filesystem::file_size(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.Path()), {}), 1) << "a temporary file was left";
+  Settings::Reload();
+  EXPECT_EQ(Settings::GetString("speech.model").value_or(""), "en-US");
+  EXPECT_FALSE(Settings::HasKey("note"));
 }
 
 TEST(RandomSource, OneSeedRepeatsTheSequenceWithinItsRanges) {

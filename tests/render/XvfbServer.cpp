@@ -3,15 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-extern char** environ;
 
 namespace render_testing {
 
@@ -27,17 +25,23 @@ XvfbServer::XvfbServer(int width, int height) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawned != 0) {
+  // The server must not keep the test's output open (ctest waits for every holder of its pipe)
+  // and must not outlive a test that aborts: its output goes nowhere and it ends with its parent.
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    for (int target = 0; target <= 2; ++target) dup2(null, target);
     close(fds[0]);
-    problem_ = "Xvfb is not installed (scripts/install-deps installs it)";
+    execvp("Xvfb", argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    problem_ = "cannot start a process for Xvfb";
     return;
   }
   // Xvfb writes its display number once it accepts connections.
@@ -48,8 +52,10 @@ XvfbServer::XvfbServer(int width, int height) {
   close(fds[0]);
   if (number.empty()) {
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    problem_ = "Xvfb did not start";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    problem_ = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "Xvfb is not installed (scripts/install-deps installs it)"
+                                                                : "Xvfb did not start";
     return;
   }
   pid_ = pid;

@@ -1,6 +1,6 @@
 #pragma once
 // A private X server (Xvfb) for window tests: started on a free display number, made this
-// process's DISPLAY, stopped with the object.
+// process's DISPLAY, stopped with the object or, should the test process die first, with it.
 #include <string>
 #include <sys/types.h>
 
@@ -19,6 +19,8 @@ class XvfbServer {
   const std::string& Problem() const { return problem_; }
   /// The display name, ":N".
   const std::string& Display() const { return display_; }
+  /// The server's process id (-1 when it is not running).
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -2,12 +2,14 @@
 // that comes before input is taken in, and the step events.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "flow/Sequence.h"
 #include "platform/audio/MicrophoneFileDevice.h"
 #include "platform/input/Input.h"
+#include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "session/Session.h"
 #include "support/TempFolder.h"
@@ -148,7 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadContentCase{"MissingTemplate", "scenarios/two.json",
                        R"({"type": "Scenario", "fields": {"Sequences": ["templates/gone.json"]}})", "templates/gone.json"},
         BadContentCase{"BrokenScene", "scenes/start.json", R"({"roots": [)", "scenes/start.json"},
-        BadContentCase{"NoScenes", "project.json", R"({"scenes": []})", "start scene"}),
+        BadContentCase{"NoScenes", "project.json", R"({"scenes": []})", "start scene"},
+        BadContentCase{"TemplateInstancingItself", "templates/one.json",
+                       R"({"root": {"name": "One", "children": [{"instance": "templates/one.json"}]}})", "instances itself"},
+        BadContentCase{"NumberBeyondADouble", "scenarios/two.json",
+                       R"({"type": "Scenario", "fields": {"DisclaimerSeconds": 1e400, "Sequences": []}})", "out of range"},
+        BadContentCase{"SecondsThatWouldWrapToMinusOne", "scenarios/two.json",
+                       R"({"type": "Scenario", "fields": {"DisclaimerSeconds": 9223372036854775807, "Sequences": []}})",
+                       "/fields/DisclaimerSeconds: expected an integer in 0..3600"},
+        BadContentCase{"TickRateThatWouldNeverCatchUp", "project.json",
+                       R"({"scenes": [{"name": "Start", "file": "scenes/start.json"}], "fixedTickRate": 1e12})",
+                       "/fixedTickRate: expected a number of ticks per second in 1..1000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionFixture, HeadlessMicrophoneHearsTheGivenFileOrSilence) {
@@ -168,6 +180,35 @@ TEST_F(SessionFixture, HeadlessMicrophoneHearsTheGivenFileOrSilence) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("the microphone hears silence"), std::string::npos);
   ASSERT_TRUE(session.Microphone());
   EXPECT_FALSE(session.Microphone()->IsPlaying());
+}
+
+TEST_F(SessionFixture, TakesItsDevicesOutOfTheEngineBeforeFreeingIt) {
+  platform::LogCapture log;
+  {
+    Session session(Options());
+    ASSERT_TRUE(session.Start());
+    session.Step();
+  }
+  EXPECT_FALSE(log.ContainsFragment("systems still in its frame"));
+}
+
+TEST_F(SessionFixture, RefusesAScenarioThatCannotBeReadAsAFile) {
+  struct Case {
+    std::string name;
+    std::string fragment;
+  };
+  std::filesystem::create_directories(content.Path() + "/scenarios/folder.json");
+  const Case cases[] = {{"folder", "is a folder"}, {std::string(5000, 'a'), "File name too long"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fragment);
+    auto options = Options();
+    options.scenarioName = c.name;
+    Session session(options);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(session.Start());
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find(c.fragment), std::string::npos) << printed.substr(0, 300);
+  }
 }
 
 TEST_F(SessionFixture, RefusesAScenarioNameThatIsNotAPlainName) {

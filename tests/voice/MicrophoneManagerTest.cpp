@@ -139,7 +139,7 @@ TEST_F(MicrophoneManagerTest, RecordingThatRanItsFullLengthIsSavedWhole) {
   EXPECT_NEAR(decoded.clip->Samples().back(), kLoud, 1.0f / 32767);
 }
 
-TEST_F(MicrophoneManagerTest, StartDeletesThePreviousFileAndForgetsAnEarlierSilencePoint) {
+TEST_F(MicrophoneManagerTest, StartKeepsThePreviousFileUntilTheNewTakeIsSavedAndForgetsAnEarlierSilencePoint) {
   manager->shouldStopWhenSilence = true;
   device.Feed(Constant(kQuiet, 3.0));
   manager->StartRecording("", 10, kRate);
@@ -150,8 +150,9 @@ TEST_F(MicrophoneManagerTest, StartDeletesThePreviousFileAndForgetsAnEarlierSile
   // A second take stopped by its caller keeps everything it captured.
   manager->shouldStopWhenSilence = false;
   device.Feed(Constant(kLoud, 5.0));
+  const auto firstTake = std::filesystem::file_size(File());
   manager->StartRecording("", 3, kRate);
-  EXPECT_FALSE(std::filesystem::exists(File()));
+  EXPECT_EQ(std::filesystem::file_size(File()), firstTake) << "a run killed now still leaves the last take";
   EXPECT_EQ(manager->lengthWhenSilenced, 0);
   engine.RunFor(4.0);
   manager->StopRecording();

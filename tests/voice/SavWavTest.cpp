@@ -12,6 +12,7 @@
 #include "platform/audio/WavDecoder.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Paths.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 #include "voice/SavWav.h"
 
@@ -154,6 +155,18 @@ TEST_F(SavWavTest, SavedFileIsPrivateCompleteAndReadsBack) {
   EXPECT_EQ(decoded.clip->Frequency(), 22050);
   ASSERT_EQ(decoded.clip->LengthFrames(), 3);
   EXPECT_NEAR(decoded.clip->Samples()[2], 0.75f, 1.0f / 32767);
+}
+
+TEST_F(SavWavTest, KillDuringTheWriteLeavesThePreviousFileAndNothingBesideIt) {
+  const auto previous = AudioClip::FromSamples("c", std::vector<float>(100, 0.5f), 1, 8000);
+  ASSERT_TRUE(SavWav::Save("recording.wav", previous, false));
+  const auto path = std::filesystem::path(data.Path()) / "recording.wav";
+  const std::vector<std::uint8_t> before = ReadFile(path);
+
+  const auto longer = AudioClip::FromSamples("c", std::vector<float>(80000, 0.25f), 1, 8000);
+  EXPECT_EQ(testing_support::RunKilledBeyondFileSize(4096, [&] { SavWav::Save("recording.wav", longer, false); }), SIGXFSZ);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.Path()), {}), 1) << "a temporary file was left";
 }
 
 TEST_F(SavWavTest, NothingToWriteOrNowhereToWriteIsAnErrorNamingThePath) {

@@ -36,6 +36,10 @@ constexpr Signature kSignatures[] = {
     {"PK\x03\x04", "a ZIP archive"}};
 
 constexpr uint32_t kUnknownLength = 0xFFFFFFFFu;
+// Sample rates a clip may have. Every rate from telephone audio up to studio files fits, and the
+// resampler can convert anything in this range to the recognisers' rates; a header claiming 1 Hz
+// or several MHz is a broken or hostile file.
+constexpr int kMinSampleRate = 1000, kMaxSampleRate = 768000;
 
 WavDecoder::Result Fail(std::string_view name, std::string_view problem) {
   return {nullptr, "Can't decode WAV audio from " + std::string(name) + ": " + std::string(problem)};
@@ -116,6 +120,9 @@ WavDecoder::Result ReadClip(SNDFILE* file, const SF_INFO& info, std::string_view
   if (info.channels <= 0 || info.samplerate <= 0)
     return Fail(name, "the header gives " + std::to_string(info.channels) + " channels at " +
                           std::to_string(info.samplerate) + " Hz");
+  if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate)
+    return Fail(name, "the header gives " + std::to_string(info.samplerate) + " Hz; expected " +
+                          std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) + " Hz");
   if (info.frames <= 0) return Fail(name, "it holds no sample frames");
   if (info.frames > INT_MAX / info.channels)
     return Fail(name, "too long: " + std::to_string(info.frames) + " sample frames");

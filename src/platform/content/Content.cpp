@@ -3,12 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "platform/content/Registry.h"
+#include "platform/core/JsonInput.h"
 #include "platform/log/Log.h"
 
 namespace platform {
@@ -58,6 +62,15 @@ struct TemplateAccess {
 };
 
 namespace {
+
+// Deepest nesting of nodes, counted through nested templates; shipped content nests 5 deep, and
+// every level is a call of the builder and of the node's destructor.
+constexpr int kMaxNodeDepth = 100;
+// Most nodes one build may make: templates that instance each other several times each would
+// otherwise double the work with every level.
+constexpr size_t kMaxNodesPerBuild = 100000;
+// Ticks per second project.json may ask for.
+constexpr double kMinFixedTickRate = 1, kMaxFixedTickRate = 1000;
 
 std::map<std::type_index, Content::Loader>& Loaders() {
   static std::map<std::type_index, Content::Loader> loaders;
@@ -114,6 +127,16 @@ struct BuildContext {
   std::vector<PendingRef> refs;
   std::vector<PendingBinding> bindings;
 
+  // Shared by a build and the templates it instances.
+  struct Budget {
+    int depth = 0;
+    size_t nodes = 0;
+    bool spent = false;  // the node limit was reported; nothing more is built
+  };
+  Budget ownBudget;
+  Budget* sharedBudget = nullptr;
+  Budget& Limits() { return sharedBudget ? *sharedBudget : ownBudget; }
+
   void Error(const std::string& pointer, const std::string& message) { errors.push_back({file, pointer, message}); }
   bool Expect(bool ok, const std::string& pointer, const std::string& expected, const Json& found) {
     if (!ok) Error(pointer, "expected " + expected + ", found " + KindName(found));
@@ -122,26 +145,63 @@ struct BuildContext {
 };
 
 bool ReadJsonFile(const std::string& absolute, const std::string& file, Json& out, ContentErrors& errors) {
-  std::ifstream in(absolute);
-  if (!in) {
-    errors.push_back({file, "", "cannot open the file (" + absolute + ")"});
+  std::error_code ec;
+  const fs::file_status status = fs::status(absolute, ec);
+  if (!ec && fs::is_directory(status)) {
+    errors.push_back({file, "", "is a folder (" + absolute + "), expected a JSON file"});
+    return false;
+  }
+  std::ifstream in(absolute, std::ios::binary);
+  if (ec || !fs::is_regular_file(status) || !in) {
+    errors.push_back({file, "", "cannot open the file (" + absolute + ")" + (ec ? ": " + ec.message() : "")});
     return false;
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
-  try {
-    out = Json::parse(buffer.str());
-  } catch (const Json::parse_error& e) {
-    errors.push_back({file, "", std::string("malformed JSON: ") + e.what()});
+  JsonProblem problem;
+  if (!ParseJsonInput(buffer.str(), out, problem)) {
+    errors.push_back({file, "", "malformed JSON: " + problem.message});
     return false;
   }
   return true;
 }
 
+std::string Decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// What a numeric field accepts, for checks and for the message that names it.
+struct NumberRange {
+  double lo, hi;
+  bool Holds(const Json& v, bool integer) const {
+    return integer ? IsIntegerIn(v, (long long)lo, (long long)hi) : IsNumberIn(v, lo, hi);
+  }
+  std::string Text(bool integer) const {
+    if (integer) return "an integer in " + std::to_string((long long)lo) + ".." + std::to_string((long long)hi);
+    if (lo == -FLT_MAX && hi == FLT_MAX) return "a number within +-" + Decimal(FLT_MAX);
+    return "a number in " + Decimal(lo) + ".." + Decimal(hi);
+  }
+};
+constexpr NumberRange kAnyFloat{-FLT_MAX, FLT_MAX};
+
+NumberRange RangeOf(const FieldInfo& f, bool integer) {
+  if (f.hasRange) return {f.minimum, f.maximum};
+  return integer ? NumberRange{double(INT_MIN), double(INT_MAX)} : kAnyFloat;
+}
+
+// A value of something else is named as the wrong kind; a number outside the range with the range.
+bool ExpectNumber(BuildContext& ctx, const Json& v, const std::string& ptr, const NumberRange& range, bool integer) {
+  if (!v.is_number() || (integer && !v.is_number_integer()))
+    return ctx.Expect(false, ptr, integer ? "an integer" : "a number", v);
+  return ctx.Expect(range.Holds(v, integer), ptr, range.Text(integer), v);
+}
+
 bool ParseFloats(BuildContext& ctx, const Json& j, const std::string& ptr, float* out, size_t n) {
   if (!ctx.Expect(j.is_array() && j.size() == n, ptr, "an array of " + std::to_string(n) + " numbers", j)) return false;
   for (size_t i = 0; i < n; ++i) {
-    if (!ctx.Expect(j[i].is_number(), ptr + "/" + std::to_string(i), "a number", j[i])) return false;
+    if (!ExpectNumber(ctx, j[i], ptr + "/" + std::to_string(i), kAnyFloat, false)) return false;
     out[i] = j[i].get<float>();
   }
   return true;
@@ -172,10 +232,10 @@ void ParseField(BuildContext& ctx, const FieldInfo& f, void* a, const Json& v, c
       if (ctx.Expect(v.is_boolean(), ptr, "a boolean", v)) *static_cast<bool*>(a) = v.get<bool>();
       break;
     case FieldKind::Int:
-      if (ctx.Expect(v.is_number_integer(), ptr, "an integer", v)) *static_cast<int*>(a) = v.get<int>();
+      if (ExpectNumber(ctx, v, ptr, RangeOf(f, true), true)) *static_cast<int*>(a) = v.get<int>();
       break;
     case FieldKind::Float:
-      if (ctx.Expect(v.is_number(), ptr, "a number", v)) *static_cast<float*>(a) = v.get<float>();
+      if (ExpectNumber(ctx, v, ptr, RangeOf(f, false), false)) *static_cast<float*>(a) = v.get<float>();
       break;
     case FieldKind::String:
       if (v.is_null()) static_cast<std::string*>(a)->clear();
@@ -239,9 +299,9 @@ void ParseField(BuildContext& ctx, const FieldInfo& f, void* a, const Json& v, c
       bool ok = true;
       for (size_t i = 0; i < v.size(); ++i) {
         std::string p = ptr + "/" + std::to_string(i);
+        const bool integer = f.kind == FieldKind::IntArray;
         if (f.kind == FieldKind::StringArray) ok &= ctx.Expect(v[i].is_string(), p, "a string", v[i]);
-        else if (f.kind == FieldKind::IntArray) ok &= ctx.Expect(v[i].is_number_integer(), p, "an integer", v[i]);
-        else ok &= ctx.Expect(v[i].is_number(), p, "a number", v[i]);
+        else ok &= ExpectNumber(ctx, v[i], p, RangeOf(f, integer), integer);
       }
       if (!ok) break;
       if (f.kind == FieldKind::StringArray) *static_cast<std::vector<std::string>*>(a) = v.get<std::vector<std::string>>();
@@ -321,8 +381,7 @@ bool ApplyNodeHeader(BuildContext& ctx, Node& node, const Json& j, const std::st
       int index = ctx.project.LayerIndex(l.get<std::string>());
       if (index < 0) ctx.Error(ptr + "/layer", "expected a layer of project.json, found " + KindName(l));
       else node.SetLayer(index);
-    } else if (ctx.Expect(l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32, ptr + "/layer",
-                          "a layer name or an index 0..31", l)) {
+    } else if (ctx.Expect(IsIntegerIn(l, 0, 31), ptr + "/layer", "a layer name or an index 0..31", l)) {
       node.SetLayer(l.get<int>());
     }
   }
@@ -365,7 +424,27 @@ void BuildComponents(BuildContext& ctx, Node& node, const Json& list, const std:
   }
 }
 
-std::unique_ptr<Node> BuildNode(BuildContext& ctx, const Json& j, const std::string& ptr) {
+std::unique_ptr<Node> BuildNode(BuildContext& ctx, const Json& j, const std::string& ptr);
+
+// Counts a node against the build's limits; false (reported once) when it would pass one.
+bool TakeNode(BuildContext& ctx, const std::string& ptr) {
+  BuildContext::Budget& budget = ctx.Limits();
+  if (budget.spent) return false;
+  if (budget.depth >= kMaxNodeDepth) {
+    ctx.Error(ptr, "nodes nest deeper than " + std::to_string(kMaxNodeDepth) + " levels (nested templates included)");
+    budget.spent = true;
+    return false;
+  }
+  if (++budget.nodes > kMaxNodesPerBuild) {
+    ctx.Error(ptr, "more than " + std::to_string(kMaxNodesPerBuild) +
+                       " nodes in one build: templates instance each other too many times");
+    budget.spent = true;
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<Node> BuildNodeBody(BuildContext& ctx, const Json& j, const std::string& ptr) {
   if (!ctx.Expect(j.is_object(), ptr, "a node object", j)) return nullptr;
   if (j.contains("instance")) return BuildInstance(ctx, j, ptr);
   if (!ctx.Expect(j.contains("name") && j["name"].is_string(), ptr + "/name", "a node name (string)",
@@ -385,6 +464,15 @@ std::unique_ptr<Node> BuildNode(BuildContext& ctx, const Json& j, const std::str
         if (auto child = BuildNode(ctx, children[i], ptr + "/children/" + std::to_string(i)))
           node->AdoptChild(std::move(child), false);
   }
+  return node;
+}
+
+std::unique_ptr<Node> BuildNode(BuildContext& ctx, const Json& j, const std::string& ptr) {
+  if (!TakeNode(ctx, ptr)) return nullptr;
+  BuildContext::Budget& budget = ctx.Limits();
+  ++budget.depth;
+  auto node = BuildNodeBody(ctx, j, ptr);
+  --budget.depth;
   return node;
 }
 
@@ -485,14 +573,21 @@ void ResolveReferences(BuildContext& ctx) {
 
 std::unique_ptr<Node> BuildInstance(BuildContext& ctx, const Json& j, const std::string& ptr) {
   if (!ctx.Expect(j["instance"].is_string(), ptr + "/instance", "a template path", j["instance"])) return nullptr;
+  const size_t before = ctx.errors.size();
   auto tmpl = ctx.content.LoadTemplate(j["instance"].get<std::string>(), ctx.errors);
   if (!tmpl) {
-    ctx.Error(ptr + "/instance", "the template " + j["instance"].dump() + " could not be loaded");
+    for (size_t i = before; i < ctx.errors.size(); ++i)
+      if (ctx.errors[i].file == ctx.file && ctx.errors[i].pointer.empty()) ctx.errors[i].pointer = ptr + "/instance";
+    if (ctx.errors.size() == before)
+      ctx.Error(ptr + "/instance", "the template " + j["instance"].dump() + " could not be loaded");
     return nullptr;
   }
   const auto& data = TemplateAccess::Of(*tmpl);
   BuildContext inner{ctx.content, data.file, ctx.errors, ctx.project, {}, {}, {}};
+  inner.sharedBudget = &ctx.Limits();
+  --inner.sharedBudget->depth;  // the instance node and its template's root are one node
   auto node = BuildNode(inner, data.root, "/root");
+  ++inner.sharedBudget->depth;
   if (!node) return nullptr;
   inner.roots = {node.get()};
   ResolveReferences(inner);
@@ -505,7 +600,8 @@ std::unique_ptr<Node> BuildInstance(BuildContext& ctx, const Json& j, const std:
 struct Content::Cache {
   std::map<std::string, std::shared_ptr<void>> assets;
   std::map<std::string, std::shared_ptr<Template>> templates;
-  std::vector<std::string> loading;  // asset paths being loaded, to stop cycles
+  std::vector<std::string> loading;           // asset paths being loaded, to stop cycles
+  std::vector<std::string> loadingTemplates;  // templates being checked, to stop self-instancing
 };
 
 Content::~Content() {
@@ -533,8 +629,10 @@ std::unique_ptr<Content> Content::Open(const std::string& folder, ContentErrors&
   if (j.contains("layers") && ctx.Expect(j["layers"].is_array(), "/layers", "an array of layer names", j["layers"]))
     for (auto& l : j["layers"]) p.layers.push_back(l.is_string() ? l.get<std::string>() : "");
   if (p.layers.empty()) p.layers = {"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};
-  if (j.contains("fixedTickRate") && ctx.Expect(j["fixedTickRate"].is_number() && j["fixedTickRate"].get<double>() > 0,
-                                                "/fixedTickRate", "a positive number", j["fixedTickRate"]))
+  if (j.contains("fixedTickRate") &&
+      ctx.Expect(IsNumberIn(j["fixedTickRate"], kMinFixedTickRate, kMaxFixedTickRate), "/fixedTickRate",
+                 "a number of ticks per second in " + Decimal(kMinFixedTickRate) + ".." + Decimal(kMaxFixedTickRate),
+                 j["fixedTickRate"]))
     p.fixedTickRate = j["fixedTickRate"].get<double>();
   if (j.contains("defaultScenario") && ctx.Expect(j["defaultScenario"].is_string(), "/defaultScenario", "a content path", j["defaultScenario"]))
     p.defaultScenario = j["defaultScenario"].get<std::string>();
@@ -573,6 +671,18 @@ std::shared_ptr<Template> Content::LoadTemplate(const std::string& contentPath, 
     errors.push_back({contentPath, "", "the path leaves the content folder"});
     return nullptr;
   }
+  auto& loading = cache_->loadingTemplates;
+  if (auto at = std::find(loading.begin(), loading.end(), contentPath); at != loading.end()) {
+    std::string chain;
+    for (auto it = at; it != loading.end(); ++it) chain += *it + " -> ";
+    // Reported against the template that closes the circle, at its instance.
+    errors.push_back({loading.back(), "", "the template " + contentPath + " instances itself (" + chain + contentPath + ")"});
+    return nullptr;
+  }
+  if (loading.size() >= size_t(kMaxNodeDepth)) {
+    errors.push_back({loading.back(), "", "templates nest more than " + std::to_string(kMaxNodeDepth) + " files deep"});
+    return nullptr;
+  }
   Json j;
   if (!ReadJsonFile(absolute, contentPath, j, errors)) return nullptr;
   if (!j.is_object() || !j.contains("root") || !j["root"].is_object()) {
@@ -582,7 +692,9 @@ std::shared_ptr<Template> Content::LoadTemplate(const std::string& contentPath, 
   // Build once to check it; instances are built again from the JSON.
   size_t before = errors.size();
   BuildContext ctx{*this, contentPath, errors, project_, {}, {}, {}};
+  loading.push_back(contentPath);
   auto probe = BuildNode(ctx, j["root"], "/root");
+  loading.pop_back();
   if (probe) {
     ctx.roots = {probe.get()};
     ResolveReferences(ctx);
@@ -607,8 +719,10 @@ std::shared_ptr<void> Content::LoadAsset(std::type_index type, const std::string
     errors.push_back({origin, "", "the asset path " + contentPath + " leaves the content folder"});
     return nullptr;
   }
-  if (!fs::exists(absolute)) {
-    errors.push_back({origin, "", "missing asset " + contentPath + " (no file " + absolute + ")"});
+  std::error_code ec;
+  if (!fs::exists(absolute, ec)) {
+    const std::string why = ec ? ec.message() : "no file " + absolute;
+    errors.push_back({origin, "", "missing asset " + contentPath + " (" + why + ")"});
     return nullptr;
   }
   if (type == std::type_index(typeid(Template))) return LoadTemplate(contentPath, errors);
@@ -626,6 +740,10 @@ std::shared_ptr<void> Content::LoadAsset(std::type_index type, const std::string
   }
   if (std::find(cache_->loading.begin(), cache_->loading.end(), contentPath) != cache_->loading.end()) {
     errors.push_back({contentPath, "", "the asset refers to itself"});
+    return nullptr;
+  }
+  if (cache_->loading.size() >= size_t(kMaxNodeDepth)) {
+    errors.push_back({origin, "", "assets refer to each other more than " + std::to_string(kMaxNodeDepth) + " files deep"});
     return nullptr;
   }
   Json j;
@@ -724,9 +842,11 @@ ContentErrors Content::ValidateAll() {
     ResolveReferences(ctx);
   }
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder_, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
-    if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-    std::string rel = fs::relative(it->path(), folder_).string();
+  for (auto it = fs::recursive_directory_iterator(folder_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::error_code entry;
+    if (!it->is_regular_file(entry) || it->path().extension() != ".json") continue;
+    std::string rel = it->path().lexically_relative(folder_).string();
     if (rel == "project.json") continue;
     Json j;
     if (!ReadJsonFile(it->path().string(), rel, j, errors)) continue;

@@ -47,6 +47,10 @@ struct FieldInfo {
   bool visibleToSubclasses = true;
   /// Member address inside an object of the declaring type.
   std::function<void*(void*)> address;
+  /// Values an Int, Float, IntArray or FloatArray field accepts (inclusive); without a Range the
+  /// member type's own range. Content outside it is refused at the value.
+  double minimum = 0, maximum = 0;
+  bool hasRange = false;
 
   // Enums.
   std::vector<std::pair<std::string, int>> enumValues;
@@ -170,6 +174,14 @@ class TypeBuilder {
     f.address = [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); };
     Describe<M>(f);
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+  /// Limits the field registered last to values in [minimum, maximum] (numeric fields only).
+  TypeBuilder& Range(double minimum, double maximum) {
+    FieldInfo& f = info_.fields.back();
+    f.minimum = minimum;
+    f.maximum = maximum;
+    f.hasRange = true;
     return *this;
   }
   /// Registers a private field (not seen by subclasses' reference walk).

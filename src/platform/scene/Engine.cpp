@@ -7,6 +7,11 @@
 
 namespace platform {
 namespace {
+// Most fixed ticks one frame runs; a frame that would need more drops the rest of its fixed time,
+// so a tick rate far beyond what a frame can run (or one that fixed time cannot add up to any
+// more) slows the simulation down instead of hanging it.
+constexpr int kMaxFixedTicksPerFrame = 1000;
+
 Engine*& CurrentEngine() {
   static Engine* current = nullptr;
   return current;
@@ -25,6 +30,10 @@ Engine::Engine(std::unique_ptr<Clock> clock)
 }
 
 Engine::~Engine() {
+  // A system that outlives the engine takes itself out of a freed engine's frame later on.
+  if (!systems_.empty())
+    Log::Error("The engine is torn down with " + std::to_string(systems_.size()) +
+               " systems still in its frame; each system has to be destroyed before its engine");
   tearingDown_ = true;
   scheduler_.StopEverything();
   while (!scenes_.empty()) {
@@ -58,7 +67,11 @@ void Engine::Step() {
   for (auto* s : systems_) s->BeginFrame();
 
   // 2. Fixed ticks until fixed time catches up with game time.
-  while (time_.fixedTime + time_.fixedDelta <= time_.gameTime + 1e-9) {
+  for (int ticks = 0; time_.fixedTime + time_.fixedDelta <= time_.gameTime + 1e-9; ++ticks) {
+    if (ticks == kMaxFixedTicksPerFrame) {
+      DropFixedTime();
+      break;
+    }
     time_.fixedTime += time_.fixedDelta;
     time_.inFixedTick = true;
     ++fixedTicks_;
@@ -115,6 +128,15 @@ void Engine::Step() {
   FlushDestroyed();
   for (auto* s : systems_) s->EndFrame();
   if (liveDirty_) CompactLive();
+}
+
+void Engine::DropFixedTime() {
+  if (!fixedTimeDropped_)
+    Log::Warning("Fixed ticks fall behind: " + std::to_string(kMaxFixedTicksPerFrame) + " ticks of " +
+                 std::to_string(1.0 / time_.fixedDelta) + " per second did not catch up with one frame; the rest of "
+                 "its fixed time is dropped");
+  fixedTimeDropped_ = true;
+  time_.fixedTime = time_.gameTime;
 }
 
 void Engine::RunFrames(int frames) {

@@ -170,6 +170,7 @@ class Engine {
   void TearDown(Component& component);
   void RunFirstFrames();
   void CompactLive();
+  void DropFixedTime();
 
   std::unique_ptr<Clock> clock_;
   detail::TimeState time_;
@@ -190,6 +191,7 @@ class Engine {
   std::vector<Ref<Component>> destroyComponents_;
   std::vector<EngineSystem*> systems_;
   std::uint64_t fixedTicks_ = 0;
+  bool fixedTimeDropped_ = false;  // warned once
   bool quitRequested_ = false;
   bool tearingDown_ = false;
 };

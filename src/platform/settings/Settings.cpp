@@ -2,13 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sys/stat.h>
-
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <span>
+#include <sstream>
 
+#include "platform/core/FileReplace.h"
+#include "platform/core/JsonInput.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Paths.h"
 
@@ -24,36 +27,36 @@ void EnsureLoaded() {
   if (g_loaded) return;
   g_loaded = true;
   g_values = nlohmann::json::object();
-  std::ifstream in(FilePath());
-  if (!in) return;
-  try {
-    auto parsed = nlohmann::json::parse(in);
-    if (parsed.is_object()) g_values = std::move(parsed);
-    else Log::Warning("Settings file " + FilePath() + " does not hold a JSON object; using defaults");
-  } catch (const nlohmann::json::exception& e) {
-    Log::Warning("Settings file " + FilePath() + " is not valid JSON (" + e.what() + "); using defaults");
+  std::error_code ec;
+  if (!std::filesystem::exists(FilePath(), ec)) return;
+  std::ifstream in(FilePath(), std::ios::binary);
+  if (!std::filesystem::is_regular_file(FilePath(), ec) || !in) {
+    Log::Warning("Settings file " + FilePath() + " cannot be read as a file; using defaults");
+    return;
   }
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json parsed;
+  JsonProblem problem;
+  if (!ParseJsonInput(text.str(), parsed, problem))
+    Log::Warning("Settings file " + FilePath() + " is not valid JSON (" + problem.message + "); using defaults");
+  else if (!parsed.is_object())
+    Log::Warning("Settings file " + FilePath() + " does not hold a JSON object; using defaults");
+  else
+    g_values = std::move(parsed);
 }
 
+// The file may hold the cloud service's API key, so only its owner may read it; it replaces the
+// previous one in one step, so two saves (or a kill) never leave half a file or lose the old one.
 void Save() {
-  std::string path = FilePath();
-  std::string temp = path + ".tmp";
-  {
-    // The file may hold the cloud service's API key: only its owner may read it, from the
-    // moment it exists.
-    const mode_t previous = ::umask(077);
-    std::ofstream out(temp, std::ios::trunc);
-    ::umask(previous);
-    out << g_values.dump(2) << "\n";
-    if (!out) {
-      Log::Error("Cannot write settings to " + temp);
-      return;
-    }
-  }
+  const std::string path = FilePath();
   std::error_code ec;
-  std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
-  std::filesystem::rename(temp, path, ec);
-  if (ec) Log::Error("Cannot replace " + path + ": " + ec.message());
+  std::filesystem::create_directories(Paths::DataFolder(), ec);
+  // Text that is not UTF-8 is stored with replacement characters rather than not at all.
+  const std::string text = g_values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::string error;
+  if (!ReplaceFileContents(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error))
+    Log::Error("Cannot save the settings to " + path + ": " + error);
 }
 }  // namespace
 
