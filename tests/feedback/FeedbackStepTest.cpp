@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "feedback/AnalyticsSequence.h"
-#include "feedback/ShippedStepFixture.h"
+#include "support/ShippedStepFixture.h"
 #include "platform/animation/Animator.h"
 #include "platform/scene/Node.h"
 #include "platform/ui/TextLabel.h"
@@ -19,6 +19,9 @@ using quillfern::velmora::AnalyticsSequence;
 using quillfern::velmora::Scenario;
 
 namespace feedback_test {
+
+using testing_support::ShippedStepFixture;
+
 namespace {
 
 constexpr const char* kFeedback = "templates/steps/feedback.json";

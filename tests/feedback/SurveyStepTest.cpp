@@ -3,7 +3,7 @@
 // closing animation, the thank-you, and the quit 12 seconds after the last answer.
 #include <gtest/gtest.h>
 
-#include "feedback/ShippedStepFixture.h"
+#include "support/ShippedStepFixture.h"
 #include "feedback/SurveySequence.h"
 #include "platform/animation/Animator.h"
 #include "platform/scene/Node.h"
@@ -13,6 +13,9 @@
 using quillfern::velmora::SurveySequence;
 
 namespace feedback_test {
+
+using testing_support::ShippedStepFixture;
+
 namespace {
 
 constexpr const char* kSurvey = "templates/steps/survey.json";

@@ -22,10 +22,10 @@
 #include "platform/xr/StereoDevice.h"
 #include "support/TempFolder.h"
 
-namespace feedback_test {
+namespace testing_support {
 
 struct ShippedStepFixture : ::testing::Test {
-  testing_support::TempFolder folder;
+  TempFolder folder;
   std::unique_ptr<platform::Engine> engine;
   platform::AudioHeadlessOutput audioOutput;
   std::unique_ptr<platform::StereoDevice> stereo;
@@ -69,4 +69,4 @@ struct ShippedStepFixture : ::testing::Test {
   std::vector<platform::Analytics::Params> Events(const std::string& name) const;
 };
 
-}  // namespace feedback_test
+}  // namespace testing_support

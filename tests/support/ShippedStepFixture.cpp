@@ -1,4 +1,4 @@
-#include "feedback/ShippedStepFixture.h"
+#include "support/ShippedStepFixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include "platform/settings/Paths.h"
 #include "vr/VRButton.h"
 
-namespace feedback_test {
+namespace testing_support {
 
 using quillfern::velmora::Scenario;
 using quillfern::velmora::ScenarioManager;
@@ -93,4 +93,4 @@ std::vector<platform::Analytics::Params> ShippedStepFixture::Events(const std::s
   return found;
 }
 
-}  // namespace feedback_test
+}  // namespace testing_support

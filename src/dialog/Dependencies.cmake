@@ -1,0 +1,1 @@
+target_link_libraries(velmora_dialog PRIVATE nlohmann_json::nlohmann_json)
