@@ -1,0 +1,33 @@
+# Runs a content build step into a fresh folder and checks that it makes exactly the committed
+# files, byte for byte: the committed content can always be rebuilt from its tool.
+# Usage: cmake -DTOOL=<program> -DCOMMITTED=<content folder> -P RebuiltContent.cmake
+string(RANDOM LENGTH 10 suffix)
+set(work "$ENV{TMPDIR}")
+if(NOT work)
+  set(work /tmp)
+endif()
+set(work "${work}/velmora-rebuilt-${suffix}")
+
+function(fail message)
+  file(REMOVE_RECURSE "${work}")
+  message(FATAL_ERROR "${message}")
+endfunction()
+
+execute_process(COMMAND "${TOOL}" "${work}" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  fail("${TOOL} failed (${rc}): ${err}")
+endif()
+file(GLOB rebuilt RELATIVE "${work}" "${work}/*")
+if(NOT rebuilt)
+  fail("${TOOL} wrote nothing to ${work}")
+endif()
+foreach(name IN LISTS rebuilt)
+  if(NOT EXISTS "${COMMITTED}/${name}")
+    fail("${TOOL} makes ${name}, which is not committed in ${COMMITTED}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${work}/${name}" "${COMMITTED}/${name}" RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    fail("${COMMITTED}/${name} differs from what ${TOOL} makes now: run the tool and commit its output")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${work}")
