@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -78,34 +79,50 @@ class DeliveryAcrossRuns : public ::testing::Test {
 };
 
 TEST_F(DeliveryAcrossRuns, AKillBetweenPostAndAnswerLosesNothingAndResendsOnlyTheBatchInFlight) {
+  // 30 events an earlier run left: the killed run's first post is a full batch of them, and the
+  // rest and the run's own events wait behind it.
+  std::set<std::string> earlier;
+  {
+    auto outbox = Outbox::Open(data.Path() + "/" + Outbox::kFileName);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    for (int i = 0; i < 30; ++i) {
+      const std::string id = "earlier-" + std::to_string(i);
+      ASSERT_TRUE(outbox->Add(id, "sequence_start", "{\"sequence_name\":\"start\"}",
+                              std::chrono::duration_cast<std::chrono::microseconds>(now).count() - 1000 + i));
+      earlier.insert(id);
+    }
+  }
   // The first post is never answered while the run lives; later ones are answered at once.
   server.Script(kCollectPath, {Response{204, "", {}, std::chrono::minutes(5)}, Response{204, "", {}, {}}});
   const pid_t first = StartRun(server.Url(kCollectPath), "first.txt");
   ASSERT_GT(first, 0);
   // Killed once the post has arrived and the run has committed all its events, while delivery
-  // waits for the answer.
-  const bool posted = WaitUntil([&] { return !server.Requests().empty() && Waiting().size() == 7; });
+  // waits for the answer. The test reads the outbox as `velmora analytics status` would, from
+  // another process, and must see each commit at once.
+  const bool posted = WaitUntil([&] { return !server.Requests().empty() && Waiting().size() == 37; });
   kill(first, SIGKILL);
   ASSERT_EQ(Wait(first), -SIGKILL) << "the run ended before it could be killed";
   ASSERT_TRUE(posted) << Contents(folder.Path() + "/first.txt");
+  EXPECT_TRUE(std::filesystem::exists(data.Path() + "/" + Outbox::kFileName + "-wal"))
+      << "a reader took the log away from under the run";
   std::set<std::string> inFlight;
   for (const auto& event : EventsOf(server.Requests()[0])) inFlight.insert(event["params"]["event_id"]);
+  EXPECT_EQ(inFlight.size(), 25u);
   const std::set<std::string> left = Waiting();
-  EXPECT_EQ(left.size(), 7u);
   for (const auto& id : inFlight) EXPECT_TRUE(left.count(id)) << id << " left the outbox without an answer";
 
   const pid_t second = StartRun(server.Url(kCollectPath), "second.txt");
   ASSERT_EQ(Wait(second), kTimeLimit) << Contents(folder.Path() + "/second.txt");
   const auto delivered = IdCounts(server, 204);
   for (const auto& id : left) EXPECT_EQ(delivered.count(id) ? delivered.at(id) : 0, 1) << id << " of the killed run";
-  EXPECT_EQ(delivered.size(), 14u) << "both runs' seven events, each once";
+  for (const auto& id : earlier) EXPECT_EQ(delivered.count(id), 1u) << id;
+  EXPECT_EQ(delivered.size(), 44u) << "the 30 earlier events and both runs' seven, each once";
   for (const auto& [id, count] : delivered) EXPECT_EQ(count, 1) << id;
   // Only the batch in flight at the kill reached the server twice: once unanswered, once taken.
   std::set<std::string> twice;
   for (const auto& [id, count] : IdCounts(server))
     if (count > 1) twice.insert(id);
   EXPECT_EQ(twice, inFlight);
-  EXPECT_LE(inFlight.size(), 25u);
   EXPECT_TRUE(Waiting().empty());
 }
 

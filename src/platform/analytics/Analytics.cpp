@@ -7,6 +7,7 @@
 
 #include "platform/analytics/LocalLog.h"
 #include "platform/analytics/Outbox.h"
+#include "platform/analytics/OutboxDelivery.h"
 #include "platform/log/Log.h"
 #include "platform/settings/Paths.h"
 #include "platform/time/Time.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/analytics/DeliveryConfig.h"
-#include "platform/analytics/OutboxDelivery.h"
 
 namespace platform::Analytics {
 using ParamValue = std::variant<std::string, double>;

@@ -1,8 +1,6 @@
 #include "platform/analytics/Outbox.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -136,11 +134,6 @@ struct Outbox::Statements {
 namespace {
 
 OpenResult TryOpen(const std::string& path, int flags, bool create, sqlite3*& out, std::string& problem) {
-  // Events say what a trainee did: the file (and the log files SQLite gives its mode) is the
-  // owner's only, from the moment it exists.
-  if (create) {
-    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
-  }
   sqlite3* db = nullptr;
   const int opened = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   const auto fail = [&](int code) {
@@ -149,6 +142,12 @@ OpenResult TryOpen(const std::string& path, int flags, bool create, sqlite3*& ou
     return IsUnreadable(code) ? OpenResult::Unreadable : OpenResult::Failed;
   };
   if (opened != SQLITE_OK) return fail(opened);
+  // Events say what a trainee did: the file is the owner's only before anything is written to
+  // it, and SQLite gives its log files the same mode. Never open and close the file here: that
+  // would drop the locks this process's connections hold on it, and another process could then
+  // take the log away from under them.
+  std::error_code ignored;
+  if (create) std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ignored);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // Read before anything is written: a damaged file or another program's database is moved

@@ -24,21 +24,6 @@
 
 namespace platform::analytics {
 
-/// How long delivery waits; tests shorten these.
-struct DeliveryTiming {
-  /// Wait after the first failure; each further failure doubles it, up to longestRetry. Each
-  /// wait is drawn between half of that and all of it, so many clients do not retry together.
-  std::chrono::milliseconds firstRetry{1000};
-  std::chrono::milliseconds longestRetry{std::chrono::minutes(10)};
-  /// How often an idle delivery looks for events that another process added, or tries again
-  /// to take the outbox's lock when another process holds it.
-  std::chrono::milliseconds poll{5000};
-  /// Longest one request may take.
-  std::chrono::milliseconds requestTimeout{30'000};
-  /// How long events that arrive while delivery is idle are given to gather into one batch.
-  std::chrono::milliseconds gather{100};
-};
-
 class OutboxDelivery {
  public:
   /// Starts delivering from `outbox`, whose changes it shares with the thread that adds events,
