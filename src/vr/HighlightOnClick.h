@@ -14,7 +14,7 @@ class HighlightOnClick : public platform::Component {
   /// Authored: stay highlighted after a click ("Highlight") instead of a timed highlight.
   bool shouldStayHighlighted = false;
   /// Authored controller definition with the highlight states.
-  platform::AnimatorControllerPtr typeofAnimationController;
+  platform::RuntimeAnimatorControllerPtr typeofAnimationController;
   /// The controller created at run time.
   platform::Ref<platform::Animator> animationController;
 

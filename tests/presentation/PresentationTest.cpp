@@ -144,7 +144,7 @@ TEST_F(PresentationTest, RevealWithoutALabelDoesNothing) {
 
 TEST_F(PresentationTest, PlayDelayedAnimationsStartsEveryController) {
   auto controller = std::make_shared<AnimatorController>();
-  controller->states = {{"Idle"}, {"Start"}};
+  controller->layers = {{"Base", 1.0f, "", {{"Idle"}, {"Start"}}, {}}};
   auto& first = scene.CreateRoot("A").AddComponent<Animator>();
   auto& second = scene.CreateRoot("B").AddComponent<Animator>();
   first.SetController(controller);

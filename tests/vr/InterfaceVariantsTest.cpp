@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/animation/Animator.h"
+#include "platform/content/Content.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/GraphicRaycaster.h"
@@ -153,10 +154,11 @@ TEST_F(VariantTest, VrCanvasHandsThePanelToTheGazePointer) {
 }
 
 namespace {
-std::shared_ptr<AnimatorController> HighlightStates() {
-  auto controller = std::make_shared<AnimatorController>();
-  controller->states = {{"Idle"}, {"Highlight"}, {"HighlightTimed"}, {"UnHighlight"}};
-  return controller;
+// The highlight controller the content ships.
+RuntimeAnimatorControllerPtr HighlightStates() {
+  ContentErrors errors;
+  static std::unique_ptr<Content> content = Content::Open(VELMORA_SOURCE_DIR "/content", errors);
+  return content ? content->Load<RuntimeAnimatorController>("animation/highlight.json") : nullptr;
 }
 }  // namespace
 
@@ -178,6 +180,11 @@ TEST_P(Highlight, ClickOnTheButtonAbovePlaysTheHighlight) {
   EXPECT_EQ(highlight.animationController->CurrentStateName(), "Idle");
   button.Clicked();
   EXPECT_EQ(highlight.animationController->CurrentStateName(), GetParam().expected);
+  engine.RunFor(0.5);
+  EXPECT_NEAR(glow.LocalScale().x, 1.08f, 1e-4f) << "the state's clip grows the highlight";
+  engine.RunFor(0.75);
+  EXPECT_NEAR(glow.LocalScale().x, GetParam().stay ? 1.08f : 1.0f, 1e-4f) << "a timed highlight shrinks back";
+  EXPECT_EQ(highlight.animationController->CurrentStateName(), GetParam().stay ? "Highlight" : "Idle");
 }
 INSTANTIATE_TEST_SUITE_P(Modes, Highlight,
                          ::testing::Values(HighlightCase{false, "HighlightTimed"}, HighlightCase{true, "Highlight"}));

@@ -170,7 +170,7 @@ TEST_F(ButtonTest, DwellDrivesTheReticleRingAndExitClearsIt) {
 
 TEST_F(ButtonTest, DelayedFeedbackFollowsTheClickEventAfter095Seconds) {
   auto controller = std::make_shared<AnimatorController>();
-  controller->states = {{"Idle"}, {"Pressed"}};
+  controller->layers = {{"Base", 1.0f, "", {{"Idle"}, {"Pressed"}}, {}}};
   auto& animator = button->GetNode().AddComponent<Animator>();
   animator.SetController(controller);
   button->shouldDelayFeedback = true;

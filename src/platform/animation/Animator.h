@@ -1,35 +1,47 @@
 #pragma once
-// The animation controller on a node: runs an AnimatorController's state machine. It is in one
-// named state at a time, entered by Play() or by a transition whose trigger was set; triggers stay
-// set until a transition consumes them (or ResetTrigger). Transitions are checked each frame tick.
-// The drawing and the clip players read CurrentStateName(), StateTime() and the layer weights.
-#include <map>
+// The animation controller on a node: runs a RuntimeAnimatorController's layers. Each layer is
+// in one state at a time (entered by Play, by a transition, or by the layer's start) and poses
+// the node's hierarchy with that state's clip; layers above the first blend over it by their
+// weight. Triggers stay set until a transition consumes them (or ResetTrigger). Transitions are
+// checked in the animation phase, after the state's time has moved on; a transition with a
+// duration cross-fades from the old state's clip to the new one's. stateEntered is raised when a
+// state is entered or a cross-fade into it begins.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/animation/AnimationSystem.h"
 #include "platform/animation/AnimatorController.h"
+#include "platform/animation/BoundClip.h"
 #include "platform/core/Event.h"
 #include "platform/scene/Component.h"
 
 namespace platform {
 
-class Animator : public Component {
+class Animator : public Component, public AnimationPlayer {
  public:
-  /// The controller definition it runs (shared); set it through SetController once running.
-  AnimatorControllerPtr runtimeAnimatorController;
+  /// The controller it runs (shared); change it through SetController once running.
+  RuntimeAnimatorControllerPtr runtimeAnimatorController;
 
   /// Raised with the state's name whenever a state is entered (by Play or by a transition).
   Event<const std::string&> stateEntered;
 
-  /// Runs `controller` from its first state with its parameters' starting values.
-  void SetController(AnimatorControllerPtr controller);
-  /// Enters the state `state` at once, from its start; false (warning logged) when the controller has no such state.
+  /// Runs `controller` from its layers' starting states with its parameters' starting values.
+  void SetController(RuntimeAnimatorControllerPtr controller);
+  /// Enters the state `state` at once, from its start, in the first layer that has it; false
+  /// (warning logged) when none has.
   bool Play(const std::string& state);
-  /// Name of the current state ("" without a controller or states).
-  const std::string& CurrentStateName() const { return current_; }
-  /// Seconds of game time since the current state was entered.
-  float StateTime() const { return stateTime_; }
-  /// True when the controller has a state called `state`.
+  /// Enters `state` of layer `layer` at once; false (warning logged) when that layer has no such state.
+  bool Play(const std::string& state, int layer);
+  /// Name of the current state of `layer` ("" without a controller or states).
+  const std::string& CurrentStateName(int layer = 0) const;
+  /// Seconds of game time since the current state of `layer` was entered.
+  float StateTime(int layer = 0) const;
+  /// How far the current state of `layer` has played: 1 per length of its clip (1 without a clip).
+  float NormalizedTime(int layer = 0) const;
+  /// True while `layer` cross-fades into another state.
+  bool IsInTransition(int layer = 0) const;
+  /// True when some layer has a state called `state`.
   bool HasState(const std::string& state) const;
 
   /// Sets a trigger parameter until a transition consumes it.
@@ -45,24 +57,50 @@ class Animator : public Component {
   int GetInteger(const std::string& name) const;
   void SetBool(const std::string& name, bool value);
   bool GetBool(const std::string& name) const;
-  /// Weight (0..1) of an animation layer; layer 0 always weighs 1 until changed.
+
+  /// Number of layers of the controller.
+  int LayerCount() const { return int(layers_.size()); }
+  /// Index of the layer called `name`, or -1.
+  int GetLayerIndex(const std::string& name) const;
+  /// Sets the weight (clamped to 0..1) with which `layer` blends over the layers below it.
   void SetLayerWeight(int layer, float weight);
-  /// Weight of `layer` (1 for layer 0 and 0 for the others until set).
+  /// Weight of `layer` (0 for a layer that does not exist).
   float GetLayerWeight(int layer) const;
+
+  void Animate(AnimationStage stage, float deltaSeconds) override;
 
  protected:
   void OnCreate() override;
-  void OnFrame() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
 
  private:
-  bool Known(const std::string& name, AnimatorParameterKind kind) const;
-  void Enter(const std::string& state);
+  struct LayerRun {
+    int current = -1;
+    float time = 0.0f;  // seconds in the current state
+    bool fresh = false;  // entered this frame: posed at its time without moving on
+    int next = -1;       // state being faded into, or -1
+    float nextTime = 0.0f;
+    float fade = 0.0f, fadeDuration = 0.0f;
+    float weight = 1.0f;
+  };
+  const AnimatorController* Definition() const;
+  int Parameter(const std::string& name, AnimatorParameterKind kind, bool warn) const;
+  void Bind();
+  void Enter(int layer, int state);
+  bool Holds(const AnimatorTransition& transition) const;
+  void Consume(const AnimatorTransition& transition);
+  void CheckTransitions(int layer);
+  float ClipTime(int layer, int state, float seconds) const;
+  void Pose(int layer);
 
-  AnimatorControllerPtr running_;
-  std::string current_;
-  float stateTime_ = 0.0f;
-  std::map<std::string, float> values_;
-  std::map<int, float> layerWeights_;
+  RuntimeAnimatorControllerPtr running_;
+  uint64_t boundVersion_ = 0;
+  std::vector<LayerRun> layers_;
+  std::vector<float> values_;                // per parameter
+  std::vector<std::vector<BoundClip>> bound_;  // per layer, per state
+  bool joined_ = false;
 };
 
 }  // namespace platform

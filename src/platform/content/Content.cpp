@@ -126,6 +126,8 @@ struct BuildContext {
   };
   std::vector<PendingRef> refs;
   std::vector<PendingBinding> bindings;
+  // Every component built from this file with its JSON pointer, for the registered checks.
+  std::vector<std::pair<Component*, std::string>> components;
 
   // Shared by a build and the templates it instances.
   struct Budget {
@@ -413,6 +415,7 @@ void BuildComponents(BuildContext& ctx, Node& node, const Json& list, const std:
     std::unique_ptr<Component> made = type->makeComponent();
     Component* component = made.get();
     node.AddComponent(std::move(made), typeName, false);
+    ctx.components.emplace_back(component, p);
     if (cj.contains("enabled") && ctx.Expect(cj["enabled"].is_boolean(), p + "/enabled", "a boolean", cj["enabled"]))
       component->SetEnabled(cj["enabled"].get<bool>());
     if (cj.contains("fields"))
@@ -595,6 +598,39 @@ std::unique_ptr<Node> BuildInstance(BuildContext& ctx, const Json& j, const std:
   return node;
 }
 
+// A registered check's view of one object: its file and pointer, and the list its problems join.
+class FileCheck : public ContentCheck {
+ public:
+  FileCheck(std::string file, std::string pointer, ContentErrors& errors)
+      : file_(std::move(file)), pointer_(std::move(pointer)), errors_(errors) {}
+  const std::string& File() const override { return file_; }
+  const std::string& Pointer() const override { return pointer_; }
+  void Error(const std::string& file, const std::string& pointer, const std::string& message) override {
+    errors_.push_back({file, pointer, message});
+  }
+  using ContentCheck::Error;
+
+ private:
+  std::string file_, pointer_;
+  ContentErrors& errors_;
+};
+
+// Runs the checks that `type` and its bases registered on one object; `address` turns the
+// object into the part each registered type declares.
+void RunChecks(const TypeInfo* type, const std::function<void*(const TypeInfo&)>& address, ContentCheck& check) {
+  for (const TypeInfo* t = type; t; t = t->Base())
+    if (t->check)
+      if (void* object = address(*t)) t->check(object, check);
+}
+
+void CheckComponents(BuildContext& ctx) {
+  for (auto& [component, pointer] : ctx.components) {
+    FileCheck check(ctx.file, pointer, ctx.errors);
+    RunChecks(Registry::Global().TypeOf(*component),
+              [c = component](const TypeInfo& t) { return t.fromComponent ? t.fromComponent(c) : nullptr; }, check);
+  }
+}
+
 }  // namespace
 
 struct Content::Cache {
@@ -752,7 +788,7 @@ std::shared_ptr<void> Content::LoadAsset(std::type_index type, const std::string
   if (!ctx.Expect(j.is_object() && j.contains("type") && j["type"].is_string(), "", "{\"type\": \"...\", \"fields\": {...}}", j))
     return nullptr;
   const TypeInfo* actual = Registry::Global().Find(j["type"].get<std::string>());
-  if (!actual || !actual->isAsset || !actual->IsA(expected->name)) {
+  if (!actual || !actual->isAsset || !actual->makeAsset || !actual->IsA(expected->name)) {
     ctx.Error("/type", "expected " + expected->name + ", found " + j["type"].dump());
     return nullptr;
   }
@@ -764,6 +800,10 @@ std::shared_ptr<void> Content::LoadAsset(std::type_index type, const std::string
     ApplyFields(ctx, *actual, j["fields"], "/fields", [&](const TypeInfo& owner) { return owner.fromAsset(asset.get()); });
   cache_->loading.pop_back();
   if (!ctx.refs.empty() || !ctx.bindings.empty()) ctx.Error("/fields", "an asset cannot refer to scene nodes");
+  if (errors.size() == before) {
+    FileCheck check(contentPath, "", errors);
+    RunChecks(actual, [a = asset.get()](const TypeInfo& t) { return t.fromAsset ? t.fromAsset(a) : nullptr; }, check);
+  }
   if (errors.size() != before) return nullptr;
   std::vector<FieldProblem> problems;
   for (const TypeInfo* t = actual; t; t = t->Base())
@@ -840,6 +880,7 @@ ContentErrors Content::ValidateAll() {
       if (auto n = BuildNode(ctx, j["roots"][i], "/roots/" + std::to_string(i))) roots.push_back(std::move(n));
     for (auto& r : roots) ctx.roots.push_back(r.get());
     ResolveReferences(ctx);
+    CheckComponents(ctx);
   }
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(folder_, ec); !ec && it != fs::recursive_directory_iterator();
@@ -850,7 +891,16 @@ ContentErrors Content::ValidateAll() {
     if (rel == "project.json") continue;
     Json j;
     if (!ReadJsonFile(it->path().string(), rel, j, errors)) continue;
-    if (j.is_object() && j.contains("root")) LoadTemplate(rel, errors);
+    if (j.is_object() && j.contains("root")) {
+      if (!LoadTemplate(rel, errors)) continue;
+      // The checks look at the built nodes, so build the template once more for them.
+      BuildContext ctx{*this, rel, errors, project_, {}, {}, {}};
+      if (auto probe = BuildNode(ctx, j["root"], "/root")) {
+        ctx.roots = {probe.get()};
+        ResolveReferences(ctx);
+        CheckComponents(ctx);
+      }
+    }
     else if (j.is_object() && j.contains("type") && j["type"].is_string()) {
       const TypeInfo* t = Registry::Global().Find(j["type"].get<std::string>());
       if (!t || !t->isAsset) errors.push_back({rel, "/type", "expected a registered asset type, found " + j["type"].dump()});

@@ -76,6 +76,21 @@ struct FieldInfo {
   std::function<void*(void*, size_t)> recordElement;  // after arrayResize
 };
 
+/// Where a registered check reports what it finds wrong in loaded content: problems name a file
+/// and a JSON pointer inside it, like every content error.
+class ContentCheck {
+ public:
+  virtual ~ContentCheck() = default;
+  /// Content path of the file that holds the object being checked.
+  virtual const std::string& File() const = 0;
+  /// JSON pointer of the object inside File() ("" for a whole asset file).
+  virtual const std::string& Pointer() const = 0;
+  /// Reports a problem at `pointer` inside the content file `file`.
+  virtual void Error(const std::string& file, const std::string& pointer, const std::string& message) = 0;
+  /// Reports a problem at the checked object's pointer followed by `suffix` ("/fields/clip").
+  void Error(const std::string& suffix, const std::string& message) { Error(File(), Pointer() + suffix, message); }
+};
+
 struct MethodInfo {
   std::string name;
   bool takesNode = false;
@@ -96,6 +111,9 @@ struct TypeInfo {
   std::function<void*(Asset*)> fromAsset;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  /// Checks a loaded object beyond what its fields' kinds say (asset: after loading; component:
+  /// by `velmora validate`, once the file's references are resolved). Empty for most types.
+  std::function<void(void* object, ContentCheck& check)> check;
 
   /// The registered base type, or nullptr.
   const TypeInfo* Base() const;
@@ -182,6 +200,21 @@ class TypeBuilder {
     f.minimum = minimum;
     f.maximum = maximum;
     f.hasRange = true;
+    return *this;
+  }
+  /// Registers an authored field that lives inside a member (`access` returns a reference to it).
+  template <class M, class F>
+  TypeBuilder& FieldVia(const std::string& name, F access) {
+    FieldInfo f;
+    f.name = name;
+    f.address = [access](void* o) -> void* { return &static_cast<M&>(access(*static_cast<T*>(o))); };
+    Describe<M>(f);
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+  /// Registers the check run on every loaded object of this type (see TypeInfo::check).
+  TypeBuilder& Check(void (T::*check)(ContentCheck&) const) {
+    info_.check = [check](void* o, ContentCheck& c) { (static_cast<const T*>(o)->*check)(c); };
     return *this;
   }
   /// Registers a private field (not seen by subclasses' reference walk).
@@ -289,7 +322,8 @@ struct Registrar {
       info.fromComponent = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
     } else if constexpr (std::is_base_of_v<Asset, T>) {
       info.isAsset = true;
-      info.makeAsset = [] { return std::shared_ptr<Asset>(std::make_shared<T>()); };
+      if constexpr (!std::is_abstract_v<T>)
+        info.makeAsset = [] { return std::shared_ptr<Asset>(std::make_shared<T>()); };
       info.fromAsset = [](Asset* a) -> void* { return dynamic_cast<T*>(a); };
     }
     TypeBuilder<T> builder(info);

@@ -42,6 +42,8 @@ Engine::~Engine() {
   FlushDestroyed();
   scheduler_.StopEverything();
   MainThread().Drain();  // completions addressed to this engine's objects must not reach the next one
+  for (auto& system : ownedSystems_) RemoveSystem(system.get());
+  ownedSystems_.clear();
   CurrentEngine() = previousEngine_;
   detail::Scheduler::Current() = previousScheduler_;
   detail::TimeState::Current() = previousTime_;
@@ -64,7 +66,7 @@ void Engine::Step() {
   time_.gameTime += time_.deltaTime;
   time_.realTime += time_.unscaledDelta;
   ++time_.frameCount;
-  for (auto* s : systems_) s->BeginFrame();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginFrame();
 
   // 2. Fixed ticks until fixed time catches up with game time.
   for (int ticks = 0; time_.fixedTime + time_.fixedDelta <= time_.gameTime + 1e-9; ++ticks) {
@@ -81,7 +83,7 @@ void Engine::Step() {
       if (c && c->ticking_) c->OnFixedTick();
     }
     FlushDestroyed();
-    for (auto* s : systems_) s->AfterFixedTick();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterFixedTick();
     FlushDestroyed();
     scheduler_.ResumeFixedTick(fixedTicks_);
     FlushDestroyed();
@@ -89,7 +91,7 @@ void Engine::Step() {
   }
 
   // 3. Input and work handed over by other threads.
-  for (auto* s : systems_) s->PollInput(input_);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PollInput(input_);
   input_.Poll();
   MainThread().Drain();
   FlushDestroyed();
@@ -109,6 +111,9 @@ void Engine::Step() {
   // 5. Routines waiting for a frame, for seconds or for a condition.
   scheduler_.ResumeFrameWaits(time_.frameCount, time_.gameTime);
   FlushDestroyed();
+  // Systems joining during a phase (a component's first animation) are indexed, not iterated.
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Animate();
+  FlushDestroyed();
 
   // 6. Late frame ticks.
   {
@@ -121,12 +126,12 @@ void Engine::Step() {
   FlushDestroyed();
 
   // 7. Drawing.
-  for (auto* s : systems_) s->Draw();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Draw();
 
   // 8. End of frame.
   scheduler_.ResumeEndOfFrame(time_.frameCount);
   FlushDestroyed();
-  for (auto* s : systems_) s->EndFrame();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndFrame();
   if (liveDirty_) CompactLive();
 }
 

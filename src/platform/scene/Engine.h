@@ -2,10 +2,11 @@
 // The engine: one per run (and one per test). It owns the clock, the scenes, the routine
 // scheduler and the input state, and drives the frame:
 //  1. advance the clock            5. routines waiting for a frame, seconds or a condition
-//  2. fixed ticks (+ physics,      6. OnLateFrame
-//     fixed-tick routines)         7. draw (systems)
-//  3. poll input, main-thread work 8. end-of-frame routines
-//  4. OnFirstFrame, OnFrame        Deferred destruction is flushed after every phase.
+//  2. fixed ticks (+ physics,      5a. animation (systems)
+//     fixed-tick routines)         6. OnLateFrame
+//  3. poll input, main-thread work 7. draw (systems)
+//  4. OnFirstFrame, OnFrame        8. end-of-frame routines
+// Deferred destruction is flushed after every phase.
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,8 @@ class EngineSystem {
   virtual void AfterFixedTick() {}
   /// Input polling phase (device backends feed Input here).
   virtual void PollInput(Input& input) { (void)input; }
+  /// After the frame's routines, before OnLateFrame: animation poses the nodes here.
+  virtual void Animate() {}
   /// After OnLateFrame: audio mixing clocks, drawing.
   virtual void Draw() {}
   /// After the end-of-frame routines.
@@ -142,6 +145,18 @@ class Engine {
   /// Adds a system (not owned); systems run in the order added.
   void AddSystem(EngineSystem* system);
   void RemoveSystem(EngineSystem* system);
+  /// The engine's one system of type T, made and added on first use and freed after the scenes
+  /// when the engine ends: runtime services that components join by themselves (animation).
+  template <class T>
+  T& OwnedSystem() {
+    for (auto& system : ownedSystems_)
+      if (auto* t = dynamic_cast<T*>(system.get())) return *t;
+    auto made = std::make_unique<T>();
+    T& ref = *made;
+    ownedSystems_.push_back(std::move(made));
+    AddSystem(&ref);
+    return ref;
+  }
   /// Number of components registered with the engine (benchmarks, tests).
   size_t ComponentCount() const;
 
@@ -190,6 +205,7 @@ class Engine {
   std::vector<Ref<Node>> destroyNodes_;
   std::vector<Ref<Component>> destroyComponents_;
   std::vector<EngineSystem*> systems_;
+  std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
   std::uint64_t fixedTicks_ = 0;
   bool fixedTimeDropped_ = false;  // warned once
   bool quitRequested_ = false;
