@@ -1,5 +1,6 @@
 #include "vr/HighlightOnClick.h"
 
+#include "platform/animation/BoundClip.h"
 #include "platform/content/Registry.h"
 #include "platform/scene/Node.h"
 #include "vr/VRButton.h"
@@ -9,7 +10,12 @@ namespace quillfern::vr {
 VELMORA_REGISTER_ROOT(HighlightOnClick) {
   type.Field("shouldStayHighlighted", &HighlightOnClick::shouldStayHighlighted)
       .Field("typeofAnimationController", &HighlightOnClick::typeofAnimationController)
-      .Method("HighlightButton", &HighlightOnClick::HighlightButton);
+      .Method("HighlightButton", &HighlightOnClick::HighlightButton)
+      .Check(&HighlightOnClick::Check);
+}
+
+void HighlightOnClick::Check(platform::ContentCheck& check) const {
+  platform::BoundClip::CheckTargets(typeofAnimationController.get(), GetNode(), check);
 }
 
 void HighlightOnClick::OnCreate() {

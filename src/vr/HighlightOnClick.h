@@ -20,6 +20,8 @@ class HighlightOnClick : public platform::Component {
 
   /// Plays "Highlight" when shouldStayHighlighted, else "HighlightTimed".
   void HighlightButton();
+  /// Content check: the controller's clips find their nodes below this one.
+  void Check(platform::ContentCheck& check) const;
 
  protected:
   void OnCreate() override;

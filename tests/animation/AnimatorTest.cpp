@@ -187,6 +187,30 @@ TEST(AnimatorControllerFile, LoadsAndDrivesAnAnimatorInAScene) {
   EXPECT_FLOAT_EQ(panel->Find("Arm")->LocalScale().x, 1.5f);
 }
 
+TEST(AnimatorControllerFile, ClipPathThatNamesNoNodeBelowTheAnimatorIsReportedAtTheClip) {
+  TempFolder folder;
+  folder.Write("project.json", kProject);
+  folder.Write("animation/grow.json", kClip);
+  folder.Write("animation/panel.json", R"({"type": "AnimatorController", "fields": {"layers": [{"states": [{"name": "Open", "clip": "animation/grow.json"}]}]}})");
+  folder.Write("scenes/main.json", R"({"roots": [{"name": "Panel", "children": [{"name": "Leg"}],
+    "components": [{"type": "Animator", "fields": {"runtimeAnimatorController": "animation/panel.json"}}]}]})");
+  ContentErrors errors;
+  auto content = Content::Open(folder.Path(), errors);
+  ASSERT_TRUE(content);
+  ContentErrors all = content->ValidateAll();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].ToString(), "animation/grow.json, at /fields/curves/0/path: 'Arm' names no node below 'Panel' "
+                               "(animated from scenes/main.json, at /roots/0/components/0)");
+  // At run time the curve is skipped with one warning and the animator runs on.
+  Engine engine;
+  engine.SetSceneSource(content.get());
+  LogCapture log;
+  ASSERT_TRUE(engine.LoadSceneNow(0));
+  engine.RunFrames(3);
+  EXPECT_EQ(log.Count("Animation clip 'grow' (animation/grow.json): 'Arm' names no node below 'Panel'; its localScale.x curve is skipped"), 1);
+  EXPECT_EQ(engine.FindByName("Panel")->GetComponent<Animator>()->CurrentStateName(), "Open");
+}
+
 TEST(AnimatorControllerFile, EachProblemIsReportedWithFileAndJsonPath) {
   struct Case {
     const char* file;

@@ -158,7 +158,7 @@ namespace {
 RuntimeAnimatorControllerPtr HighlightStates() {
   ContentErrors errors;
   static std::unique_ptr<Content> content = Content::Open(VELMORA_SOURCE_DIR "/content", errors);
-  return content ? content->Load<RuntimeAnimatorController>("animation/highlight.json") : nullptr;
+  return content ? content->Load<RuntimeAnimatorController>("animators/highlight.json") : nullptr;
 }
 }  // namespace
 
@@ -171,6 +171,7 @@ class Highlight : public VariantTest, public ::testing::WithParamInterface<Highl
 TEST_P(Highlight, ClickOnTheButtonAbovePlaysTheHighlight) {
   auto& button = MakeBoxWith<VRButton>("Button", {0, 0, 5});
   Node& glow = button.GetNode().CreateChild("Glow");
+  Node& underline = glow.CreateChild("Underline");
   glow.SetActive(false);
   auto& highlight = glow.AddComponent<HighlightOnClick>();
   highlight.typeofAnimationController = HighlightStates();
@@ -181,9 +182,9 @@ TEST_P(Highlight, ClickOnTheButtonAbovePlaysTheHighlight) {
   button.Clicked();
   EXPECT_EQ(highlight.animationController->CurrentStateName(), GetParam().expected);
   engine.RunFor(0.5);
-  EXPECT_NEAR(glow.LocalScale().x, 1.08f, 1e-4f) << "the state's clip grows the highlight";
+  EXPECT_NEAR(underline.LocalScale().x, 0.4f, 1e-4f) << "the state's clip grows the underline";
   engine.RunFor(0.75);
-  EXPECT_NEAR(glow.LocalScale().x, GetParam().stay ? 1.08f : 1.0f, 1e-4f) << "a timed highlight shrinks back";
+  EXPECT_NEAR(underline.LocalScale().x, GetParam().stay ? 0.4f : 0.0f, 1e-4f) << "a timed highlight shrinks away";
   EXPECT_EQ(highlight.animationController->CurrentStateName(), GetParam().stay ? "Highlight" : "Idle");
 }
 INSTANTIATE_TEST_SUITE_P(Modes, Highlight,
@@ -191,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, Highlight,
 
 TEST_F(VariantTest, HighlightWithoutAButtonRegistersNothing) {
   Node& glow = scene.CreateRoot("Glow");
+  glow.CreateChild("Underline");
   glow.SetActive(false);
   auto& highlight = glow.AddComponent<HighlightOnClick>();
   highlight.typeofAnimationController = HighlightStates();

@@ -9,7 +9,9 @@
 
 namespace platform {
 
-VELMORA_REGISTER_ROOT(Animator) { type.Field("runtimeAnimatorController", &Animator::runtimeAnimatorController); }
+VELMORA_REGISTER_ROOT(Animator) {
+  type.Field("runtimeAnimatorController", &Animator::runtimeAnimatorController).Check(&Animator::Check);
+}
 
 namespace {
 const char* KindName(AnimatorParameterKind kind) {
@@ -23,6 +25,8 @@ const char* KindName(AnimatorParameterKind kind) {
 }
 const std::string kNoState;
 }  // namespace
+
+void Animator::Check(ContentCheck& check) const { BoundClip::CheckTargets(runtimeAnimatorController.get(), GetNode(), check); }
 
 void Animator::OnCreate() { SetController(runtimeAnimatorController); }
 

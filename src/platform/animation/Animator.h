@@ -68,6 +68,8 @@ class Animator : public Component, public AnimationPlayer {
   float GetLayerWeight(int layer) const;
 
   void Animate(AnimationStage stage, float deltaSeconds) override;
+  /// Content check: the controller's clips find their nodes below this one.
+  void Check(ContentCheck& check) const;
 
  protected:
   void OnCreate() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/animation/AnimatorController.h"
 #include "platform/content/Registry.h"
 #include "platform/log/Log.h"
 #include "platform/scene/Node.h"
@@ -15,7 +16,7 @@ std::string Describe(const AnimationClip& clip) {
   return text;
 }
 
-Component* FindComponent(Node& node, const std::string& typeName, const TypeInfo** type) {
+Component* FindComponent(const Node& node, const std::string& typeName, const TypeInfo** type) {
   for (auto& c : node.Components()) {
     if (c->IsDestroyed()) continue;
     const TypeInfo* t = Registry::Global().TypeOf(*c);
@@ -71,6 +72,33 @@ BoundClip::BoundClip(AnimationClipPtr clip, Node& root) : clip_(std::move(clip))
     fields_.push_back({component, value, int32_t(i)});
     ++boundCurves_;
   }
+}
+
+void BoundClip::CheckTargets(const AnimationClip& clip, const Node& root, ContentCheck& check) {
+  const std::string user = " (animated from " + check.File() + ", at " + check.Pointer() + ")";
+  auto report = [&](size_t curve, const std::string& member, const std::string& message) {
+    if (clip.AssetPath().empty()) check.Error("", Describe(clip) + ": " + message);
+    else check.Error(clip.AssetPath(), "/fields/curves/" + std::to_string(curve) + "/" + member, message + user);
+  };
+  for (size_t i = 0; i < clip.curves.size(); ++i) {
+    const CurveBinding& binding = clip.curves[i];
+    const Node* node = binding.path.empty() ? &root : root.Find(binding.path);
+    if (!node) {
+      report(i, "path", "'" + binding.path + "' names no node below '" + root.Name() + "'");
+      continue;
+    }
+    auto property = AnimatedProperty::Parse(binding.property);
+    const TypeInfo* type = nullptr;
+    if (property && property->channel == AnimatedProperty::TransformChannels &&
+        !FindComponent(*node, property->componentType, &type))
+      report(i, "property", "the node '" + node->Name() + "' has no " + property->componentType);
+  }
+}
+
+void BoundClip::CheckTargets(const RuntimeAnimatorController* controller, const Node& root, ContentCheck& check) {
+  if (!controller) return;
+  for (const auto& clip : controller->AnimationClips())
+    if (auto played = controller->Resolve(clip)) CheckTargets(*played, root, check);
 }
 
 BoundClip::NodeTarget& BoundClip::TargetFor(Node& node) {

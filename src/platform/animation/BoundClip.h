@@ -14,6 +14,7 @@ namespace platform {
 
 class Node;
 class Component;
+class ContentCheck;
 
 class BoundClip {
  public:
@@ -27,6 +28,13 @@ class BoundClip {
   /// Calls the events of `clip` whose times lie in (`from`, `to`] on `root`'s components. Static
   /// and by value so that an event may remove the player that fired it.
   static void FireEvents(AnimationClipPtr clip, Ref<Node> root, float from, float to);
+
+  /// Content check of a clip that will animate `root`: every curve's path names a node below it
+  /// and a component curve's node has the component. Problems are reported at the clip's file
+  /// (naming the checked object's file and pointer), or at the checked object for a clip made in code.
+  static void CheckTargets(const AnimationClip& clip, const Node& root, ContentCheck& check);
+  /// The same for every clip `controller` plays (through its overrides).
+  static void CheckTargets(const class RuntimeAnimatorController* controller, const Node& root, ContentCheck& check);
 
   const AnimationClipPtr& Clip() const { return clip_; }
   /// The clip's length in seconds, read at binding.

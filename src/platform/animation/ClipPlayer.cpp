@@ -12,7 +12,14 @@ VELMORA_REGISTER_ROOT(ClipPlayer) {
   type.Field("clip", &ClipPlayer::clip)
       .Field("clips", &ClipPlayer::clips)
       .Field("playAutomatically", &ClipPlayer::playAutomatically)
-      .EnumField("wrapMode", &ClipPlayer::wrapMode, {{"Default", 0}, {"Once", 1}, {"Loop", 2}});
+      .EnumField("wrapMode", &ClipPlayer::wrapMode, {{"Default", 0}, {"Once", 1}, {"Loop", 2}})
+      .Check(&ClipPlayer::Check);
+}
+
+void ClipPlayer::Check(ContentCheck& check) const {
+  if (clip) BoundClip::CheckTargets(*clip, GetNode(), check);
+  for (auto& extra : clips)
+    if (extra) BoundClip::CheckTargets(*extra, GetNode(), check);
 }
 
 void ClipPlayer::OnCreate() {

@@ -56,6 +56,8 @@ class ClipPlayer : public Component, public AnimationPlayer {
   void SetTime(const std::string& name, float seconds);
 
   void Animate(AnimationStage stage, float deltaSeconds) override;
+  /// Content check: the clips find their nodes below this one.
+  void Check(ContentCheck& check) const;
 
  protected:
   void OnCreate() override;
