@@ -30,18 +30,6 @@ void Animator::Check(ContentCheck& check) const { BoundClip::CheckTargets(runtim
 
 void Animator::OnCreate() { SetController(runtimeAnimatorController); }
 
-void Animator::OnEnable() {
-  AnimationSystem::Of(Engine::Current()).Join(this, AnimationStage::Pose);
-  joined_ = true;
-}
-
-void Animator::OnDisable() {
-  if (joined_ && Engine::HasCurrent()) AnimationSystem::Of(Engine::Current()).Leave(this);
-  joined_ = false;
-}
-
-void Animator::OnDestroy() { OnDisable(); }
-
 const AnimatorController* Animator::Definition() const { return running_ ? running_->Definition() : nullptr; }
 
 void Animator::SetController(RuntimeAnimatorControllerPtr controller) {

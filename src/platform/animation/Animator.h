@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/animation/AnimationSystem.h"
+#include "platform/animation/AnimatedComponent.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/animation/BoundClip.h"
 #include "platform/core/Event.h"
-#include "platform/scene/Component.h"
 
 namespace platform {
 
-class Animator : public Component, public AnimationPlayer {
+class Animator : public AnimatedComponent {
  public:
+  Animator() : AnimatedComponent({AnimationStage::Pose}) {}
+
   /// The controller it runs (shared); change it through SetController once running.
   RuntimeAnimatorControllerPtr runtimeAnimatorController;
 
@@ -73,9 +74,6 @@ class Animator : public Component, public AnimationPlayer {
 
  protected:
   void OnCreate() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
 
  private:
   struct LayerRun {
@@ -102,7 +100,6 @@ class Animator : public Component, public AnimationPlayer {
   std::vector<LayerRun> layers_;
   std::vector<float> values_;                // per parameter
   std::vector<std::vector<BoundClip>> bound_;  // per layer, per state
-  bool joined_ = false;
 };
 
 }  // namespace platform

@@ -29,18 +29,10 @@ void ClipPlayer::OnCreate() {
 }
 
 void ClipPlayer::OnEnable() {
-  AnimationSystem::Of(Engine::Current()).Join(this, AnimationStage::Pose);
-  joined_ = true;
+  AnimatedComponent::OnEnable();
   if (playAutomatically && !autoPlayed_ && clip) Play();
   autoPlayed_ = true;
 }
-
-void ClipPlayer::OnDisable() {
-  if (joined_ && Engine::HasCurrent()) AnimationSystem::Of(Engine::Current()).Leave(this);
-  joined_ = false;
-}
-
-void ClipPlayer::OnDestroy() { OnDisable(); }
 
 ClipPlayer::State* ClipPlayer::Find(const std::string& name) {
   for (auto& state : states_)

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/animation/AnimationSystem.h"
+#include "platform/animation/AnimatedComponent.h"
 #include "platform/animation/BoundClip.h"
-#include "platform/scene/Component.h"
 
 namespace platform {
 
-class ClipPlayer : public Component, public AnimationPlayer {
+class ClipPlayer : public AnimatedComponent {
  public:
+  ClipPlayer() : AnimatedComponent({AnimationStage::Pose}) {}
+
   /// How the player wraps its clips: as each clip says, or all once, or all looping.
   enum class WrapMode { Default = 0, Once = 1, Loop = 2 };
 
@@ -62,8 +63,6 @@ class ClipPlayer : public Component, public AnimationPlayer {
  protected:
   void OnCreate() override;
   void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
 
  private:
   struct State {
@@ -86,7 +85,6 @@ class ClipPlayer : public Component, public AnimationPlayer {
 
   std::vector<State> states_;
   bool autoPlayed_ = false;
-  bool joined_ = false;
 };
 
 }  // namespace platform

@@ -25,10 +25,18 @@ float SampleFor(const AudioClip& clip, int frame, int outChannel, int outChannel
   return samples[outChannel % clipChannels];
 }
 
+double& AudioClock() {
+  static double seconds = 0.0;
+  return seconds;
+}
+
 }  // namespace
+
+double AudioOutput::ClockSeconds() { return AudioClock(); }
 
 void AudioOutput::Mix(float* out, int frames, int channels, int rate) {
   if (frames <= 0 || channels <= 0 || rate <= 0) return;
+  AudioClock() += double(frames) / double(rate);
   std::fill(out, out + size_t(frames) * size_t(channels), 0.0f);
   // A copy: a source finishing here may be destroyed by game code before the next mix, never during.
   auto sources = AudioSource::All();
@@ -50,6 +58,7 @@ void AudioOutput::MixSource(AudioSource& source, float* out, int frames, int cha
 
 void AudioOutput::Advance(double seconds) {
   if (seconds <= 0.0) return;
+  AudioClock() += seconds;
   auto sources = AudioSource::All();
   for (AudioSource* source : sources)
     if (Audible(*source)) source->Advance(seconds * double(source->clip->Frequency()));

@@ -17,6 +17,9 @@ class AudioOutput : public EngineSystem {
   void Mix(float* out, int frames, int channels, int rate);
   /// Moves every playing source on by `seconds` without producing samples.
   void Advance(double seconds);
+  /// The audio clock: seconds of sound that outputs have moved through since the program
+  /// started, whether or not anything played. Timelines that follow the sound read it.
+  static double ClockSeconds();
 
  private:
   static void MixSource(AudioSource& source, float* out, int frames, int channels, int rate);
