@@ -1,5 +1,5 @@
 // Keyed curves against hand-computed Hermite values, clips built in code and loaded from content
-// files, and the problems a broken clip file is reported with (1e39 is beyond a float: infinite).
+// files, and the problems a broken clip file is reported with.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,9 +132,9 @@ TEST(AnimationClipFile, EachProblemIsReportedWithFileAndJsonPath) {
       {R"([{"property": "localScale.x", "keys": [{"time": 0.5, "value": 1}, {"time": 0.2, "value": 2}]}])",
        "/fields/curves/0/keys/1/time", "keys out of order"},
       {R"([{"property": "localScale.x", "keys": [{"time": 0, "value": 1}, {"time": 0.2, "value": 1e39}]}])",
-       "/fields/curves/0/keys/1/value", "finite"},
+       "/fields/curves/0/keys/1/value", "expected a number within"},
       {R"([{"property": "localScale.x", "keys": [{"time": 0, "value": 1}, {"time": 0.2, "inSlope": -1e39}]}])",
-       "/fields/curves/0/keys/1/inSlope", "finite"},
+       "/fields/curves/0/keys/1/inSlope", "expected a number within"},
       {R"([{"property": "localScale.x", "keys": [{"time": 1e999, "value": 1}]}])", "", "malformed JSON"},
       {R"([{"property": "localScale.x", "keys": [{"time": 0, "value": 1}]},
            {"property": "scale", "keys": [{"time": 0, "value": 1}]}])",
