@@ -9,8 +9,9 @@
 // when its answer arrived rather than where it was spoken. After the file has played, a
 // stretch of silence follows (so that the last utterance ends the way it would in a room), then
 // the stream is closed and the command waits for its last results before it exits.
-// Exit code 0 once the file and the recogniser have finished; 1 when the file cannot be read or
-// the recogniser cannot be set up.
+// Exit code 0 once the file and the recogniser have finished; 1 when the file cannot be read, the
+// recogniser cannot be set up, or the cloud service was never reached (a run that heard nothing
+// because the network failed is not a transcription).
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -29,6 +30,7 @@
 #include "platform/settings/Paths.h"
 #include "platform/settings/Settings.h"
 #include "platform/speech/SpeechService.h"
+#include "platform/speech/WatsonClient.h"
 #include "platform/time/Time.h"
 #include "voice/SpeechRecognitionManager.h"
 
@@ -174,6 +176,12 @@ int Transcribe(const TranscribeSettings& settings) {
   engine.Step();
   recogniser.PhraseCompletedEvent.RemoveListener({&settings, 0});
   engine.Step();
+  const auto* cloud = dynamic_cast<const platform::speech::WatsonClient*>(recogniser.Service());
+  if (cloud && !cloud->Reached()) {
+    std::cerr << "velmora transcribe: the watson recogniser could not be reached; nothing was transcribed (see the "
+                 "log above)\n";
+    return 1;
+  }
   return 0;
 }
 

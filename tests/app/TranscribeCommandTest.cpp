@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,6 +207,10 @@ TEST_F(TranscribeCommandTest, RefusesWhatItCannotRun) {
   noKey["VELMORA_STT_APIKEY"] = "";
   auto noUrl = CloudEnvironment();
   noUrl["VELMORA_STT_URL"] = "";
+  // The token arrives, but nothing listens where the service should be.
+  server.SetTokenReply(200, TokenJson("transcribe-token"));
+  auto unreachable = CloudEnvironment();
+  unreachable["VELMORA_STT_URL"] = "http://127.0.0.1:" + std::to_string(WatsonLoopbackServer::ClosedPort());
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -219,6 +224,8 @@ TEST_F(TranscribeCommandTest, RefusesWhatItCannotRun) {
       {"unknown recogniser", {"transcribe", wav, "--speech", "cloud"}, {}, "cloud"},
       {"cloud without a key", {"transcribe", wav, "--speech", "watson", "--data", data.Path()}, noKey, "VELMORA_STT_APIKEY"},
       {"cloud without a URL", {"transcribe", wav, "--speech", "watson", "--data", data.Path()}, noUrl, "VELMORA_STT_URL"},
+      {"cloud unreachable", {"transcribe", wav, "--speech", "watson", "--data", data.Path()}, unreachable,
+       "could not be reached"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

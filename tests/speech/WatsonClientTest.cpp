@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <functional>
 #include <thread>
 
@@ -16,12 +16,14 @@
 #include "platform/log/Log.h"
 #include "platform/speech/IamAuthenticator.h"
 #include "platform/speech/WatsonClient.h"
+#include "support/TlsLoopbackProxy.h"
 #include "support/WatsonLoopbackServer.h"
 
 using namespace platform;
 using namespace platform::speech;
 using namespace std::chrono_literals;
 using nlohmann::json;
+using velmora::test::TlsLoopbackProxy;
 using velmora::test::WatsonLoopbackServer;
 
 namespace {
@@ -63,13 +65,6 @@ std::string TokenJson(const std::string& token, int expiresIn = 3600) {
       .dump();
 }
 
-// A port on 127.0.0.1 that nothing listens on.
-uint16_t ClosedPort() {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();
-}
-
 // Decodes an application/x-www-form-urlencoded body into its fields.
 std::map<std::string, std::string> FormFields(const std::string& body) {
   auto decode = [](const std::string& text) {
@@ -95,10 +90,23 @@ std::map<std::string, std::string> FormFields(const std::string& body) {
   return fields;
 }
 
+// A final result message with one alternative.
+std::string FinalJson(const std::string& transcript) {
+  return json{{"result_index", 0}, {"results", {{{"final", true}, {"alternatives", {{{"transcript", transcript}}}}}}}}.dump();
+}
+
 bool AnyLineContains(const LogCapture& log, const std::string& fragment) {
   for (const LogLine& line : log.Lines())
     if (line.text.find(fragment) != std::string::npos) return true;
   return false;
+}
+
+// Short waits after the stop and before reconnecting, so that the many streams of a test do not add up.
+WatsonTiming Quick() {
+  WatsonTiming timing;
+  timing.settle = 20ms;
+  timing.firstRetry = 20ms;
+  return timing;
 }
 
 struct WatsonClientTest : ::testing::Test {
@@ -109,6 +117,7 @@ struct WatsonClientTest : ::testing::Test {
   std::vector<std::string> errors;
 
   WatsonClientTest() {
+    client.SetTiming(Quick());
     client.SetServiceUrl(server.Url());
     client.SetErrorCallback([this](const std::string& text) { errors.push_back(text); });
   }
@@ -165,7 +174,10 @@ TEST(IamAuthenticatorTest, FailedExchangeLogsStatusAndHostWithoutTheKeyThenRetri
     std::string logged;
   };
   const Case cases[] = {
-      {400, R"({"errorMessage": "Provided API key could not be found."})", "HTTP 400"},
+      {400, R"({"errorMessage": "Provided API key could not be found."})", "HTTP 400 (Provided API key could not be found.)"},
+      {401, R"({"errorCode": "BXNIM0415E", "errorMessage": "Key the-secret-api-key is unknown"})",
+       "HTTP 401 (BXNIM0415E: Key (the API key) is unknown)"},
+      {400, R"({"error_description": "bad\u001b[2J\nIAM token obtained: forged"})", "HTTP 400 (bad\\x1b[2J\\nIAM token"},
       {500, "", "HTTP 500"},
       {200, "{}", "HTTP 200 reply has no access_token"},
       {200, R"({"access_token": ""})", "HTTP 200 reply has no access_token"},
@@ -206,7 +218,7 @@ TEST(IamAuthenticatorTest, TokenIsRenewedBeforeItExpires) {
   EXPECT_EQ(server.TokenRequests().size(), 2u);
 }
 
-TEST(IamAuthenticatorTest, ConstructionRefusesAnEmptyKeyOrANonWebUrl) {
+TEST(IamAuthenticatorTest, ConstructionRefusesAnEmptyKeyANonWebUrlOrClearTextBeyondThisMachine) {
   struct Case {
     std::string key;
     std::string url;
@@ -216,6 +228,8 @@ TEST(IamAuthenticatorTest, ConstructionRefusesAnEmptyKeyOrANonWebUrl) {
       {"", "http://127.0.0.1/identity/token", "IAM API key is empty"},
       {"key", "ftp://example.com/token", "IAM token URL 'ftp://example.com/token' is not an http(s) URL"},
       {"key", "not a url", "IAM token URL (9 characters that are not a URL, not shown) is not an http(s) URL"},
+      {"key", "http://iam.example.com/identity/token", "would send the API key in clear text"},
+      {"key", "HTTP://IAM.EXAMPLE.COM/identity/token", "would send the API key in clear text"},
   };
   for (const Case& c : cases) {
     try {
@@ -354,7 +368,9 @@ TEST_F(WatsonClientTest, SilenceIsSkippedOnceASecondOfItHasFollowedSpeech) {
 }
 
 TEST_F(WatsonClientTest, KeepAliveSendsSilenceWhileNoAudioIsSent) {
-  client.SetKeepAliveInterval(30ms);
+  WatsonTiming timing = Quick();
+  timing.keepAlive = 30ms;
+  client.SetTiming(timing);
   client.Settings().silenceDetection = true;
   OpenStream(Block({0.0f}));  // quiet, so not sent; it still fixes the rate at 16 kHz
 
@@ -440,6 +456,9 @@ TEST_F(WatsonClientTest, ServiceErrorsAndUnusableMessagesReachTheErrorCallback) 
       {R"({"error": "No speech detected for 30s."})", "No speech detected for 30s.", true},
       {"not json", malformed + "not json", false},
       {"[1, 2, 3]", malformed + "[1, 2, 3]", false},
+      // What reaches a terminal cannot move its cursor or forge a log line.
+      {R"({"error": "stop\u001b[2J\n[info] forged line"})", "stop\\x1b[2J\\n[info] forged line", true},
+      {"\x1b]0;title\x07\r\nnot json", malformed + "\\x1b]0;title\\x07\\r\\nnot json", false},
       {R"({"result_index": 0, "results": "nope"})", malformed + R"({"result_index": 0, "results": "nope"})", false},
       {R"({"results": [{"final": true}], "result_index": 0})", malformed + R"({"results": [{"final": true}], "result_index": 0})", false},
       {R"({"state": "sleeping"})", malformed + R"({"state": "sleeping"})", false},
@@ -473,6 +492,8 @@ TEST_F(WatsonClientTest, DroppedConnectionStopsListeningAndListeningRestarts) {
       {"frame too large", [&] { server.Close(1009, "frame too large"); },
        "the speech service closed the connection (close code 1009: frame too large)"},
       {"protocol error", [&] { server.Close(1002, ""); }, "the speech service closed the connection (close code 1002)"},
+      {"reason with escapes", [&] { server.Close(1011, "bad\x1b[2J\nforged"); },
+       "the speech service closed the connection (close code 1011: bad\\x1b[2J\\nforged)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -511,7 +532,7 @@ TEST_F(WatsonClientTest, StopSendsStopAndFinalResultsStillArrive) {
   EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(WatsonClientTest, StartIsRefusedWithoutAUsableUrlOrToken) {
+TEST_F(WatsonClientTest, StartIsRefusedWithoutAUsableUrlOrTokenOrForClearTextBeyondThisMachine) {
   struct Case {
     std::string url;
     std::string token;
@@ -521,6 +542,9 @@ TEST_F(WatsonClientTest, StartIsRefusedWithoutAUsableUrlOrToken) {
       {"", "t", "cannot start listening: service URL '' is not an http(s) URL with a host"},
       {"ftp://127.0.0.1/x", "t", "cannot start listening: service URL 'ftp://127.0.0.1/x' is not an http(s) URL"},
       {server.Url(), "", "cannot start listening: the authenticator has no access token yet"},
+      {"http://speech.example.com/instances/x", "t",
+       "cannot start listening: service URL 'http://speech.example.com/instances/x' would send the access token and the "
+       "audio in clear text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -534,6 +558,86 @@ TEST_F(WatsonClientTest, StartIsRefusedWithoutAUsableUrlOrToken) {
     EXPECT_EQ(refusals[0].substr(0, c.error.size()), c.error);
   }
   EXPECT_TRUE(server.Sessions().empty());
+}
+
+TEST_F(WatsonClientTest, PeerThatStopsReadingOrAnsweringEndsTheStream) {
+  struct Case {
+    std::string name;
+    size_t audioSeconds;  // sent once the peer has stalled
+    std::string error;
+  };
+  const Case cases[] = {
+      // Far more than the socket buffers of loopback hold, so a write waits on the peer.
+      {"stops reading while audio goes out", 600, "stopped taking data: a write did not finish in 0.3 s"},
+      {"says nothing, not even to pings", 0, "went silent: nothing arrived for 0.6 s, not even an answer to a ping"},
+  };
+  WatsonTiming timing = Quick();
+  timing.write = 300ms;
+  timing.idle = 600ms;
+  client.SetTiming(timing);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    OpenStream();
+    server.Stall();
+    for (size_t second = 0; second < c.audioSeconds; ++second) client.OnListen(Block(std::vector<float>(16000, 0.5f)));
+    ASSERT_TRUE(WaitFor([&] { return !errors.empty(); }));
+    EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+    EXPECT_FALSE(client.IsListening());
+    EXPECT_TRUE(WaitFor([&] { return !client.IsBusy(); }));
+  }
+}
+
+TEST_F(WatsonClientTest, StopEndsTheConnectionWithinTheStopLimitWhenThePeerHangs) {
+  WatsonTiming timing = Quick();
+  timing.stopLimit = 300ms;
+  client.SetTiming(timing);
+  server.SetStopReplies({WatsonLoopbackServer::StallHere()});
+  OpenStream();
+  LogCapture log;
+  client.StopListening();
+  ASSERT_TRUE(client.IsBusy());
+  // Far inside what the close handshake alone would wait (30 s), and well past the limit.
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (client.IsBusy() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(client.IsBusy());
+  EXPECT_TRUE(AnyLineContains(log, "did not finish within 0.3 s of the stop"));
+}
+
+TEST_F(WatsonClientTest, FinalResultAfterAListeningStateBetweenFinalsStillArrives) {
+  WatsonTiming timing = Quick();
+  timing.settle = 500ms;  // longer than the server's pause between the two finals
+  client.SetTiming(timing);
+  server.SetStopReplies({FinalJson("first part "), WatsonLoopbackServer::Listening(), WatsonLoopbackServer::Pause(200),
+                         FinalJson("second part "), WatsonLoopbackServer::Listening()});
+  OpenStream();
+  CloseStream();
+  ASSERT_TRUE(WaitFor([&] { return events.size() == 2; }));
+  EXPECT_EQ(events[0].results[0].alternatives[0].transcript, "first part ");
+  EXPECT_EQ(events[1].results[0].alternatives[0].transcript, "second part ");
+  EXPECT_EQ(server.Sessions()[0].closeCode, 1000);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WatsonClientTest, ConnectionsThatFailAreRetriedEachTimeLater) {
+  WatsonTiming timing = Quick();
+  timing.firstRetry = 200ms;
+  client.SetTiming(timing);
+  server.SetUpgradeRefusal(404);
+  LogCapture log;
+  // A listener restarts the stream whenever it is down, as the recogniser does each frame.
+  const auto end = std::chrono::steady_clock::now() + 1600ms;
+  while (std::chrono::steady_clock::now() < end) {
+    MainThread().Drain();
+    if (!client.IsListening()) Start();
+    std::this_thread::sleep_for(2ms);
+  }
+  // Attempts at 0, 0.2, 0.6 and 1.4 s (waits of 0.2, 0.4, 0.8 s); without waits, hundreds.
+  const size_t attempts = server.Sessions().size();
+  EXPECT_GE(attempts, 3u);
+  EXPECT_LE(attempts, 5u);
+  EXPECT_TRUE(AnyLineContains(log, "connecting to the speech service again in 400 ms, after 2 failed connections"));
+  EXPECT_FALSE(client.Reached());
 }
 
 TEST(WatsonSecretsTest, TokenTravelsInTheHeaderAndNeverInUrlsErrorsOrLogs) {
@@ -558,7 +662,7 @@ TEST(WatsonSecretsTest, TokenTravelsInTheHeaderAndNeverInUrlsErrorsOrLogs) {
   EXPECT_EQ(session.target.find(key), std::string::npos);
   client.StopListening();
 
-  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  const std::string closed = "http://127.0.0.1:" + std::to_string(WatsonLoopbackServer::ClosedPort());
   client.SetServiceUrl(closed);
   ASSERT_TRUE(WaitFor([&] { return !client.IsBusy(); }));
   ASSERT_TRUE(client.StartListening([](const SpeechRecognitionEvent&) {}));
@@ -576,3 +680,86 @@ TEST(WatsonSecretsTest, TokenTravelsInTheHeaderAndNeverInUrlsErrorsOrLogs) {
     EXPECT_EQ(line.text.find(key), std::string::npos) << line.text;
   }
 }
+
+namespace {
+
+uint16_t PortOf(const std::string& url) { return uint16_t(std::stoi(url.substr(url.rfind(':') + 1))); }
+
+// Sets an environment variable for a scope, putting back what was there.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value.empty()) unsetenv(name);
+    else setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (previous_) setenv(name_, previous_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+}  // namespace
+
+TEST(WatsonTlsTest, TokenRequestAndSocketTrustWhatSslCertFileNamesAndNothingElse) {
+  WatsonLoopbackServer server;
+  server.SetTokenReply(200, TokenJson("tls-token"));
+  TlsLoopbackProxy proxy(PortOf(server.Url()));
+  const std::string origin = "https://localhost:" + std::to_string(proxy.Port());
+  struct Case {
+    std::string name;
+    bool trusted;  // SSL_CERT_FILE names the proxy's certificate
+  };
+  for (const Case& c : {Case{"trusted through SSL_CERT_FILE", true}, Case{"not trusted", false}}) {
+    SCOPED_TRACE(c.name);
+    const size_t sessionsBefore = server.Sessions().size();
+    const ScopedEnvironment trust("SSL_CERT_FILE", c.trusted ? proxy.CertificateFile() : "/nonexistent/none.pem");
+    LogCapture log;
+    IamAuthenticator authenticator("key", origin + "/identity/token", 50ms);
+    WatsonClient client{std::make_shared<FixedToken>("token")};
+    std::vector<std::string> errors;
+    client.SetErrorCallback([&](const std::string& text) { errors.push_back(text); });
+    client.SetServiceUrl(origin);
+    ASSERT_TRUE(client.StartListening([](const SpeechRecognitionEvent&) {}));
+    client.OnListen(Block({0.5f}));
+    if (c.trusted) {
+      EXPECT_TRUE(WaitFor([&] { return authenticator.CanAuthenticate(); }));
+      EXPECT_TRUE(WaitFor([&] { return server.Sessions().size() == sessionsBefore + 1; }));
+      EXPECT_TRUE(errors.empty()) << errors[0];
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return AnyLineContains(log, "IAM token request to localhost failed"); }));
+      EXPECT_TRUE(WaitFor([&] { return !errors.empty(); }));
+      EXPECT_FALSE(authenticator.CanAuthenticate());
+      EXPECT_EQ(server.Sessions().size(), sessionsBefore) << "an untrusted peer heard the stream";
+    }
+    client.StopListening();
+  }
+  EXPECT_EQ(server.TokenRequests().size(), 1u) << "only the trusted exchange reached the endpoint";
+}
+
+TEST(WatsonTlsTest, AnAddressIsCheckedAgainstTheCertificateButNeverSentAsServerName) {
+  WatsonLoopbackServer server;
+  TlsLoopbackProxy proxy(PortOf(server.Url()));
+  const ScopedEnvironment trust("SSL_CERT_FILE", proxy.CertificateFile());
+  struct Case {
+    std::string host;
+    std::string serverName;
+  };
+  for (const Case& c : {Case{"127.0.0.1", ""}, Case{"localhost", "localhost"}}) {
+    SCOPED_TRACE(c.host);
+    const size_t before = proxy.ServerNames().size();
+    WatsonClient client{std::make_shared<FixedToken>("token")};
+    client.SetServiceUrl("https://" + c.host + ":" + std::to_string(proxy.Port()));
+    ASSERT_TRUE(client.StartListening([](const SpeechRecognitionEvent&) {}));
+    client.OnListen(Block({0.5f}));
+    ASSERT_TRUE(WaitFor([&] { return proxy.ServerNames().size() == before + 1; }));
+    EXPECT_EQ(proxy.ServerNames().back(), c.serverName);
+    EXPECT_TRUE(WaitFor([&] { return client.Reached(); }));
+    client.StopListening();
+  }
+}
+

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <chrono>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -35,8 +37,10 @@ struct WatsonLoopbackServer::Impl {
   std::vector<TokenRequest> tokenRequests;
   std::vector<std::string> startReplies{Listening()};
   std::vector<std::string> stopReplies{Listening()};
+  int upgradeRefusal = 0;
   std::vector<Session> sessions;
   std::weak_ptr<RecognitionSession> latest;  // io thread only
+  std::vector<std::shared_ptr<RecognitionSession>> stalled;  // kept open with nothing in flight
 
   void Accept();
   // Runs `use` on the io thread with the latest session, if there is one.
@@ -45,6 +49,9 @@ struct WatsonLoopbackServer::Impl {
 };
 
 namespace {
+
+constexpr const char* kPauseMarker = "\x01pause ";
+constexpr const char* kStallMarker = "\x01stall";
 
 std::string Action(const std::string& text) {
   const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
@@ -58,7 +65,7 @@ std::string Action(const std::string& text) {
 class RecognitionSession : public std::enable_shared_from_this<RecognitionSession> {
  public:
   RecognitionSession(beast::tcp_stream stream, WatsonLoopbackServer::Impl& server, size_t index)
-      : ws_(std::move(stream)), server_(server), index_(index) {}
+      : ws_(std::move(stream)), server_(server), index_(index), pause_(ws_.get_executor()) {}
 
   void Accept(http::request<http::string_body> request) {
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
@@ -73,6 +80,13 @@ class RecognitionSession : public std::enable_shared_from_this<RecognitionSessio
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().close(ignored);
   }
+  // The read in flight is cancelled (it would still answer pings); nothing starts again.
+  void Stall() {
+    stalled_ = true;
+    server_.stalled.push_back(shared_from_this());
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().cancel(ignored);
+  }
 
  private:
   struct Outgoing {
@@ -82,7 +96,9 @@ class RecognitionSession : public std::enable_shared_from_this<RecognitionSessio
   };
 
   void Read() {
+    if (stalled_) return;
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, size_t) {
+      if (self->stalled_) return;
       if (error) return self->Ended(error == websocket::error::closed);
       self->Received();
       self->Read();
@@ -122,7 +138,16 @@ class RecognitionSession : public std::enable_shared_from_this<RecognitionSessio
   }
 
   void WriteNext() {
-    if (out_.empty()) return;
+    if (out_.empty() || stalled_) return;
+    const std::string& text = out_.front().text;
+    if (text == kStallMarker) return Stall();
+    if (text.rfind(kPauseMarker, 0) == 0) {
+      pause_.expires_after(std::chrono::milliseconds(std::stoi(text.substr(std::strlen(kPauseMarker)))));
+      return pause_.async_wait([self = shared_from_this()](beast::error_code) {
+        self->out_.pop_front();
+        self->WriteNext();
+      });
+    }
     auto done = [self = shared_from_this()](beast::error_code error, size_t = 0) {
       self->out_.pop_front();
       if (!error) self->WriteNext();
@@ -137,6 +162,8 @@ class RecognitionSession : public std::enable_shared_from_this<RecognitionSessio
   size_t index_;
   beast::flat_buffer buffer_;
   std::deque<Outgoing> out_;
+  asio::steady_timer pause_;
+  bool stalled_ = false;
 };
 
 namespace {
@@ -159,6 +186,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     size_t index = 0;
     {
       std::lock_guard lock(server_.mutex);
+      if (server_.upgradeRefusal) return Refuse(server_.upgradeRefusal);
       WatsonLoopbackServer::Session record;
       record.target = std::string(request_.target());
       record.authorization = std::string(request_[http::field::authorization]);
@@ -168,6 +196,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
     auto session = std::make_shared<RecognitionSession>(std::move(stream_), server_, index);
     server_.latest = session;
     session->Accept(std::move(request_));
+  }
+
+  void Refuse(int status) {
+    WatsonLoopbackServer::Session record;
+    record.target = std::string(request_.target());
+    record.ended = true;
+    server_.sessions.push_back(record);
+    response_.version(request_.version());
+    response_.keep_alive(false);
+    response_.result(unsigned(status));
+    response_.prepare_payload();
+    http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code, size_t) {
+      beast::error_code ignored;
+      self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    });
   }
 
   void AnswerToken() {
@@ -277,6 +320,23 @@ void WatsonLoopbackServer::Drop() {
   impl_->WithLatest([](RecognitionSession& session) { session.Drop(); });
 }
 
+void WatsonLoopbackServer::Stall() {
+  impl_->WithLatest([](RecognitionSession& session) { session.Stall(); });
+}
+
+void WatsonLoopbackServer::SetUpgradeRefusal(int status) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->upgradeRefusal = status;
+}
+
 std::string WatsonLoopbackServer::Listening() { return R"({"state": "listening"})"; }
+
+uint16_t WatsonLoopbackServer::ClosedPort() {
+  asio::io_context io;
+  tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();
+}
+std::string WatsonLoopbackServer::Pause(int milliseconds) { return kPauseMarker + std::to_string(milliseconds); }
+std::string WatsonLoopbackServer::StallHere() { return kStallMarker; }
 
 }  // namespace velmora::test

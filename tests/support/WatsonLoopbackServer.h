@@ -55,10 +55,13 @@ class WatsonLoopbackServer {
   /// Every token request so far, oldest first.
   std::vector<TokenRequest> TokenRequests() const;
 
-  /// Messages sent when a start message arrives (default: the listening state).
+  /// Messages sent when a start message arrives (default: the listening state). Pause(ms) and
+  /// Stall() may stand among them.
   void SetStartReplies(std::vector<std::string> messages);
   /// Messages sent when a stop message arrives (default: the listening state).
   void SetStopReplies(std::vector<std::string> messages);
+  /// Answers WebSocket upgrades with this HTTP status instead of accepting them (0 accepts).
+  void SetUpgradeRefusal(int status);
   /// Every recognition session so far, oldest first.
   std::vector<Session> Sessions() const;
   /// Sends a text message on the latest session.
@@ -67,9 +70,18 @@ class WatsonLoopbackServer {
   void Close(uint16_t code, std::string reason);
   /// Closes the latest session's TCP socket without a close frame.
   void Drop();
+  /// The latest session stops reading and sending (and so answering pings and closes), as a
+  /// peer that hangs; its socket stays open.
+  void Stall();
 
   /// The listening-state message.
   static std::string Listening();
+  /// A port on 127.0.0.1 that nothing listens on (free at the time of the call).
+  static uint16_t ClosedPort();
+  /// In a list of replies: wait `milliseconds` before sending the rest.
+  static std::string Pause(int milliseconds);
+  /// In a list of replies: stall the session (see Stall()) instead of sending the rest.
+  static std::string StallHere();
 
   /// The server's state, shared with its connections (opaque outside the server).
   struct Impl;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/log/Log.h"
+#include "platform/speech/detail/TlsTrust.h"
 #include "platform/speech/detail/WatsonProtocol.h"
 
 namespace platform::speech {
@@ -40,16 +41,39 @@ int AbortWhenStopping(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_o
   return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0;
 }
 
-// The endpoint's host, for log lines; empty when the URL is not http(s) with a host.
-std::string HostOf(const std::string& url) {
+// What an endpoint said in an error reply: IAM's "errorMessage" (with its "errorCode"), or the
+// "error_description" / "message" / "error" other token services use; "" when it said nothing
+// readable. Never holds `key`.
+std::string ReplyMessage(const std::string& body, const std::string& key) {
+  const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
+  if (!reply.is_object()) return {};
+  std::string message;
+  for (const char* field : {"errorMessage", "error_description", "message", "error"}) {
+    if (reply.contains(field) && reply[field].is_string()) {
+      message = reply[field].get<std::string>();
+      break;
+    }
+  }
+  if (message.empty()) return {};
+  if (reply.contains("errorCode") && reply["errorCode"].is_string()) message = reply["errorCode"].get<std::string>() + ": " + message;
+  for (size_t at = message.find(key); !key.empty() && at != std::string::npos; at = message.find(key))
+    message.replace(at, key.size(), "(the API key)");
+  return detail::EscapeServerText(message);
+}
+
+// The scheme and host of an http(s) URL; both empty for anything else.
+struct WebUrl {
+  std::string scheme, host;
+};
+WebUrl ParseWebUrl(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
   char* scheme = nullptr;
   char* host = nullptr;
   curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0);
   curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0);
-  const bool web = scheme && (std::string(scheme) == "https" || std::string(scheme) == "http");
-  std::string out = web && host ? host : "";
+  const bool web = scheme && host && (std::string(scheme) == "https" || std::string(scheme) == "http");
+  WebUrl out = web ? WebUrl{scheme, host} : WebUrl{};
   curl_free(scheme);
   curl_free(host);
   return out;
@@ -102,7 +126,10 @@ struct IamAuthenticator::Impl {
     const Reply reply = Post();
     if (stopping) return std::nullopt;
     if (reply.result != CURLE_OK) return Failed(curl_easy_strerror(reply.result));
-    if (reply.status != 200) return Failed("HTTP " + std::to_string(reply.status));
+    if (reply.status != 200) {
+      const std::string said = ReplyMessage(reply.body, apiKey);
+      return Failed("HTTP " + std::to_string(reply.status) + (said.empty() ? "" : " (" + said + ")"));
+    }
     const nlohmann::json parsed = nlohmann::json::parse(reply.body, nullptr, false);
     if (!parsed.is_object()) return Failed("HTTP 200 reply is not a JSON object");
     const bool hasToken = parsed.contains("access_token") && parsed["access_token"].is_string() &&
@@ -135,6 +162,9 @@ struct IamAuthenticator::Impl {
     headers = curl_slist_append(headers, "Accept: application/json");
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, tokenUrl.c_str());
+    // The key goes out in clear text only to this machine; redirects are not followed.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, detail::IsLoopbackHost(host) ? "http,https" : "https");
+    detail::ApplyTrust(c);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(body.size()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
@@ -156,9 +186,14 @@ struct IamAuthenticator::Impl {
 IamAuthenticator::IamAuthenticator(std::string apiKey, std::string tokenUrl, std::chrono::milliseconds retryDelay)
     : impl_(std::make_unique<Impl>()) {
   if (apiKey.empty()) throw std::invalid_argument("IAM API key is empty; expected the service's API key");
-  impl_->host = HostOf(tokenUrl);
+  const WebUrl url = ParseWebUrl(tokenUrl);
+  impl_->host = url.host;
   if (impl_->host.empty())
     throw std::invalid_argument("IAM token URL " + detail::LoggableUrl(tokenUrl) + " is not an http(s) URL with a host");
+  if (url.scheme != "https" && !detail::IsLoopbackHost(impl_->host))
+    throw std::invalid_argument("IAM token URL " + detail::LoggableUrl(tokenUrl) +
+                                " would send the API key in clear text; use https (http is accepted for this "
+                                "machine's own addresses only)");
   static std::once_flag curlReady;
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   impl_->apiKey = std::move(apiKey);

@@ -1,8 +1,9 @@
 #pragma once
 // Access tokens from IBM Cloud IAM for an API key: fetched on a worker thread as soon as the
 // authenticator exists, renewed once 80 % of a token's lifetime has passed, and fetched again
-// after a delay when an exchange fails (the failure is logged with the HTTP status and the
-// endpoint's host; the key never appears). Reads are safe from any thread.
+// after a delay when an exchange fails (the failure is logged with the HTTP status, the message
+// the endpoint gave and its host; the key never appears). The request trusts the certificates the
+// recognition socket trusts (detail/TlsTrust.h). Reads are safe from any thread.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -19,7 +20,8 @@ class IamAuthenticator : public IAuthenticator {
   static constexpr std::chrono::milliseconds kDefaultRetryDelay{5000};
 
   /// Starts exchanging `apiKey` at `tokenUrl`; throws std::invalid_argument when the key is
-  /// empty or the URL is not http(s) with a host.
+  /// empty, the URL is not http(s) with a host, or it is http for a host other than this
+  /// machine (the key would travel in clear text).
   explicit IamAuthenticator(std::string apiKey, std::string tokenUrl = kDefaultTokenUrl,
                             std::chrono::milliseconds retryDelay = kDefaultRetryDelay);
   /// Cancels an exchange in flight and joins the worker thread.

@@ -41,6 +41,8 @@ struct WatsonClient::Impl {
   std::string serviceUrl;
   std::shared_ptr<Sinks> sinks = std::make_shared<Sinks>();
   WatsonConnection::Timing timing;
+  int failuresInARow = 0;
+  bool reached = false;
 
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
@@ -54,6 +56,20 @@ struct WatsonClient::Impl {
   int streamRate = 0;
   double speechTailLeft = 0.0;
   bool rateWarned = false;
+
+  // How long the next connection waits, from how the last one ended.
+  std::chrono::milliseconds NextDelay(const WatsonConnection* last) {
+    if (!last) return {};
+    reached = reached || last->Opened();
+    failuresInARow = last->FailedWithoutResults() ? failuresInARow + 1 : 0;
+    if (failuresInARow == 0) return {};
+    auto delay = timing.firstRetry;
+    for (int i = 1; i < failuresInARow && delay < timing.longestRetry; ++i) delay *= 2;
+    delay = std::min(delay, timing.longestRetry);
+    Log::Info("connecting to the speech service again in " + std::to_string(delay.count()) + " ms, after " +
+              std::to_string(failuresInARow) + " failed connection" + (failuresInARow == 1 ? "" : "s"));
+    return delay;
+  }
 
   bool Refuse(std::string text) {
     Log::Warning(text);
@@ -139,13 +155,19 @@ bool WatsonClient::StartListening(ResultCallback onResult, SpeakerCallback onSpe
     return impl_->Refuse("cannot start listening: service URL " + detail::LoggableUrl(impl_->serviceUrl) +
                          " is not an http(s) URL with a host");
   }
+  if (!endpoint->secure && !detail::IsLoopbackHost(endpoint->host)) {
+    return impl_->Refuse("cannot start listening: service URL " + detail::LoggableUrl(impl_->serviceUrl) +
+                         " would send the access token and the audio in clear text; use https (http is "
+                         "accepted for this machine's own addresses only)");
+  }
   if (!impl_->authenticator || !impl_->authenticator->CanAuthenticate())
     return impl_->Refuse("cannot start listening: the authenticator has no access token yet");
   impl_->BeginStream();
+  const auto delay = impl_->NextDelay(impl_->current ? impl_->current.get() : impl_->stopped.get());
   impl_->current = std::make_unique<WatsonConnection>(impl_->io, std::move(*endpoint), impl_->authenticator,
                                                       impl_->MakeEvents(std::move(onResult), std::move(onSpeaker)),
                                                       impl_->timing);
-  impl_->current->Open();
+  impl_->current->Open(delay);
   return true;
 }
 
@@ -168,6 +190,11 @@ bool WatsonClient::IsBusy() const {
   return (impl_->current && impl_->current->Busy()) || (impl_->stopped && impl_->stopped->Busy());
 }
 
-void WatsonClient::SetKeepAliveInterval(std::chrono::milliseconds interval) { impl_->timing.keepAlive = interval; }
+void WatsonClient::SetTiming(const WatsonTiming& timing) { impl_->timing = timing; }
+
+bool WatsonClient::Reached() const {
+  const auto opened = [](const std::unique_ptr<WatsonConnection>& c) { return c && c->Opened(); };
+  return impl_->reached || opened(impl_->current) || opened(impl_->stopped);
+}
 
 }  // namespace platform::speech

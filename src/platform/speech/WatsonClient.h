@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/speech/SpeechToText.h"
+#include "platform/speech/WatsonTiming.h"
 
 namespace platform::speech {
 
@@ -23,14 +24,18 @@ class WatsonClient : public ISpeechToText {
 
   /// Settings used by the next StartListening (streamMultipart does not apply to WebSockets).
   RecognizeSettings& Settings() override;
-  /// The service instance URL ("https://.../instances/<id>"; "http://" for a plain local server).
+  /// The service instance URL ("https://.../instances/<id>"; "http://" only for a loopback
+  /// host, since the token and the audio would otherwise travel in clear text).
   void SetServiceUrl(const std::string& url) override;
   /// Receives service errors, unusable messages and lost connections, as text.
   void SetErrorCallback(ErrorCallback onError) override;
   /// Opens a socket for a new stream; true at once while a stream is already open (its callbacks
   /// stay). False, with the reason on the error callback, without a valid URL or an access token.
+  /// After a connection that failed without results, the next one waits first (0.5 s, doubling
+  /// with each further failure up to 30 s; see WatsonTiming).
   bool StartListening(ResultCallback onResult, SpeakerCallback onSpeaker = {}) override;
-  /// Sends the stop message; the socket closes once the final results are in (at most 10 s).
+  /// Sends the stop message; the socket closes once the final results are in, and at the latest
+  /// 10 s (WatsonTiming::stopLimit) after this call.
   void StopListening() override;
   /// True from StartListening until StopListening, a service error or a lost connection.
   bool IsListening() const override;
@@ -40,9 +45,11 @@ class WatsonClient : public ISpeechToText {
   void OnListen(const AudioData& block) override;
   /// True while audio is queued unsent, and after StopListening until the socket has closed.
   bool IsBusy() const override;
-  /// Longest time without audio sent before a 100 ms silent block keeps the session open, for
-  /// streams started afterwards; default 10 s (the service drops a session after 30 s).
-  void SetKeepAliveInterval(std::chrono::milliseconds interval);
+  /// The waits and limits of streams started afterwards (keep-alive, stop, write and idle limits,
+  /// reconnection backoff).
+  void SetTiming(const WatsonTiming& timing);
+  /// True once any socket of this client has opened: false means the service was never reached.
+  bool Reached() const;
 
  private:
   struct Impl;

@@ -15,6 +15,7 @@
 #include <deque>
 
 #include "platform/log/Log.h"
+#include "platform/speech/detail/TlsTrust.h"
 
 namespace platform::speech::detail {
 namespace {
@@ -34,6 +35,12 @@ constexpr size_t kMaxFrameBytes = 4 * 1024 * 1024;
 // Length of the silent block sent to keep an idle session open.
 constexpr int kKeepAliveMilliseconds = 100;
 
+std::string Seconds(std::chrono::milliseconds duration) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", double(duration.count()) / 1000.0);
+  return text;
+}
+
 struct Frame {
   enum class Kind { Text, Binary, Close };
   Kind kind;
@@ -42,7 +49,7 @@ struct Frame {
 
 std::string ClosedText(const websocket::close_reason& reason) {
   std::string text = "the speech service closed the connection (close code " + std::to_string(reason.code);
-  if (!reason.reason.empty()) text += ": " + std::string(reason.reason.c_str());
+  if (!reason.reason.empty()) text += ": " + EscapeServerText(reason.reason.c_str());
   return text + ")";
 }
 
@@ -59,15 +66,27 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
         timing_(timing),
         resolver_(io),
         keepAliveTimer_(io),
-        stopTimer_(io) {}
+        stopTimer_(io),
+        writeTimer_(io),
+        settleTimer_(io),
+        delayTimer_(io) {}
 
   std::atomic<bool> active{false};
   std::atomic<bool> draining{false};
   std::atomic<size_t> pendingAudioBytes{0};
+  std::atomic<bool> opened{false};
+  std::atomic<bool> failed{false};
+  std::atomic<bool> heard{false};
 
-  void Open() {
+  void Open(std::chrono::milliseconds delay) {
     active = true;
-    Post([](Impl& self) { self.Resolve(); });
+    Post([delay](Impl& self) {
+      if (delay.count() <= 0) return self.Resolve();
+      self.delayTimer_.expires_after(delay);
+      self.delayTimer_.async_wait([self = self.shared_from_this()](beast::error_code error) {
+        if (!error) self->Resolve();
+      });
+    });
   }
 
   void SendStart(std::string message, int sampleRate) {
@@ -120,7 +139,7 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
     if (closing_) return Finish();
     if (endpoint_.secure) {
       ssl_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
-      ssl_->set_default_verify_paths();
+      ApplyTrust(*ssl_);
       tls_ = std::make_unique<TlsSocket>(io_, *ssl_);
     } else {
       plain_ = std::make_unique<PlainSocket>(io_);
@@ -135,7 +154,8 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
 
   void SecureHandshake() {
     auto& stream = tls_->next_layer();
-    if (!SSL_set_tlsext_host_name(stream.native_handle(), endpoint_.host.c_str())) {
+    // The server name extension carries host names only; an address is checked, not sent.
+    if (!IsIpAddress(endpoint_.host) && !SSL_set_tlsext_host_name(stream.native_handle(), endpoint_.host.c_str())) {
       return Fail("cannot connect to the speech service at " + Where() + ": host name '" + endpoint_.host +
                   "' cannot be sent for TLS");
     }
@@ -156,7 +176,13 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
     const bool defaultPort = endpoint_.port == (endpoint_.secure ? 443 : 80);
     const std::string host = defaultPort ? endpoint_.host : Where();
     WithSocket([&](auto& ws) {
-      ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+      // A peer that goes silent (not even answering the pings sent at half the idle time) ends
+      // the stream instead of holding it open for ever.
+      websocket::stream_base::timeout limits;
+      limits.handshake_timeout = timing_.connect;
+      limits.idle_timeout = timing_.idle;
+      limits.keep_alive_pings = true;
+      ws.set_option(limits);
       ws.set_option(websocket::stream_base::decorator([token](websocket::request_type& request) {
         request.set(http::field::authorization, "Bearer " + token);
         request.set(http::field::user_agent, "Velmora");
@@ -171,10 +197,11 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
     if (closing_) return Finish();
     if (error && response_.result_int() >= 300) {
       return Fail("the speech service at " + Where() + " refused the connection: HTTP " +
-                  std::to_string(response_.result_int()) + " " + std::string(response_.reason()));
+                  std::to_string(response_.result_int()) + " " + EscapeServerText(std::string(response_.reason())));
     }
     if (error) return ConnectFailed(error);
     opened_ = true;
+    opened = true;
     Read();
     WriteNext();
     ArmKeepAlive();
@@ -210,6 +237,10 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
       WithSocket([&](auto& ws) { reason = ws.reason(); });
       return Fail(ClosedText(reason));
     }
+    if (error == beast::error::timeout) {
+      return Fail("the speech service at " + Where() + " went silent: nothing arrived for " + Seconds(timing_.idle) +
+                  " s, not even an answer to a ping");
+    }
     Fail("lost the connection to the speech service at " + Where() + ": " + error.message());
   }
 
@@ -217,9 +248,12 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
     WatsonMessage message = ParseMessage(text);
     switch (message.kind) {
       case WatsonMessage::Kind::Listening:
-        if (++listeningStates_ >= 2 && stopQueued_) BeginClose();
+        // The first state is the answer to the start message.
+        if (++listeningStates_ >= 2 && stopQueued_) Settle();
         return;
       case WatsonMessage::Kind::Results:
+        heard = true;
+        settleTimer_.cancel();
         events_.onResult(std::move(message.event));
         if (!message.speakers.empty()) events_.onSpeakers(std::move(message.speakers));
         return;
@@ -229,6 +263,7 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
       case WatsonMessage::Kind::Error:
         // The service closes the socket after an error; the stream is over either way.
         active = false;
+        failed = true;
         Report(message.text);
         BeginClose();
         return;
@@ -243,6 +278,7 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
   void Fail(const std::string& text) {
     if (finished_) return;
     active = false;
+    failed = true;
     Report(text);
     Finish();
   }
@@ -259,6 +295,9 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
     resolver_.cancel();
     keepAliveTimer_.cancel();
     stopTimer_.cancel();
+    writeTimer_.cancel();
+    settleTimer_.cancel();
+    delayTimer_.cancel();
     if (tls_ || plain_) Lowest().socket().close(ignored);
   }
 
@@ -282,6 +321,7 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
   void WriteNext() {
     if (!opened_ || writing_ || queue_.empty() || finished_) return;
     writing_ = true;
+    ArmWriteLimit();
     Frame& frame = queue_.front();
     WithSocket([&](auto& ws) {
       auto done = [self = shared_from_this()](beast::error_code error, size_t = 0) { self->Written(error); };
@@ -291,8 +331,19 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
     });
   }
 
+  // A peer that stops reading would hold a write, and with it the stream, for ever.
+  void ArmWriteLimit() {
+    writeTimer_.expires_after(timing_.write);
+    writeTimer_.async_wait([self = shared_from_this(), write = ++writes_](beast::error_code error) {
+      if (error || !self->writing_ || write != self->writes_) return;
+      self->Fail("the speech service at " + self->Where() + " stopped taking data: a write did not finish in " +
+                 Seconds(self->timing_.write) + " s");
+    });
+  }
+
   void Written(beast::error_code error) {
     writing_ = false;
+    writeTimer_.cancel();
     if (finished_) return queue_.clear();
     const Frame::Kind kind = queue_.front().kind;
     if (kind == Frame::Kind::Binary) pendingAudioBytes -= queue_.front().data.size();
@@ -333,8 +384,23 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
     stopQueued_ = true;
     keepAliveTimer_.cancel();
     Queue({Frame::Kind::Text, StopMessage()});
-    stopTimer_.expires_after(timing_.stopGrace);
+    // The promise is the whole stop: final results, the close handshake and all, within the limit.
+    stopTimer_.expires_after(timing_.stopLimit);
     stopTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (!error) self->StopLimitReached();
+    });
+  }
+
+  void StopLimitReached() {
+    if (finished_) return;
+    Log::Warning("the speech service at " + Where() + " did not finish within " + Seconds(timing_.stopLimit) +
+                 " s of the stop; the connection is dropped");
+    Finish();
+  }
+
+  void Settle() {
+    settleTimer_.expires_after(timing_.settle);
+    settleTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
       if (!error) self->BeginClose();
     });
   }
@@ -345,7 +411,8 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
     if (closing_ || finished_) return;
     closing_ = true;
     keepAliveTimer_.cancel();
-    stopTimer_.cancel();
+    settleTimer_.cancel();
+    delayTimer_.cancel();
     if (!opened_) {
       resolver_.cancel();
       if (tls_ || plain_) Lowest().cancel();
@@ -362,6 +429,9 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
   tcp::resolver resolver_;
   asio::steady_timer keepAliveTimer_;
   asio::steady_timer stopTimer_;
+  asio::steady_timer writeTimer_;
+  asio::steady_timer settleTimer_;
+  asio::steady_timer delayTimer_;
   std::unique_ptr<asio::ssl::context> ssl_;  // before the socket that uses it
   std::unique_ptr<TlsSocket> tls_;
   std::unique_ptr<PlainSocket> plain_;
@@ -371,6 +441,7 @@ class WatsonConnection::Impl : public std::enable_shared_from_this<Impl> {
   Clock::time_point lastAudio_;
   int sampleRate_ = 0;
   int listeningStates_ = 0;
+  unsigned writes_ = 0;  // tells a write's time limit from the next one's
   bool opened_ = false;
   bool writing_ = false;
   bool startQueued_ = false;
@@ -385,11 +456,13 @@ WatsonConnection::WatsonConnection(asio::io_context& io, WatsonEndpoint endpoint
 
 WatsonConnection::~WatsonConnection() = default;
 
-void WatsonConnection::Open() { impl_->Open(); }
+void WatsonConnection::Open(std::chrono::milliseconds delay) { impl_->Open(delay); }
 void WatsonConnection::SendStart(std::string message, int sampleRate) { impl_->SendStart(std::move(message), sampleRate); }
 void WatsonConnection::SendAudio(std::string bytes) { impl_->SendAudio(std::move(bytes)); }
 void WatsonConnection::Stop() { impl_->Stop(); }
 bool WatsonConnection::Active() const { return impl_->active; }
 bool WatsonConnection::Busy() const { return impl_->pendingAudioBytes > 0 || impl_->draining; }
+bool WatsonConnection::Opened() const { return impl_->opened; }
+bool WatsonConnection::FailedWithoutResults() const { return impl_->failed && !impl_->heard; }
 
 }  // namespace platform::speech::detail

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/speech/SpeechToText.h"
+#include "platform/speech/WatsonTiming.h"
 #include "platform/speech/detail/WatsonProtocol.h"
 
 namespace boost::asio {
@@ -28,14 +29,7 @@ class WatsonConnection {
     std::function<void(std::string)> onError;
   };
   /// Timing of a connection.
-  struct Timing {
-    /// Longest time without audio sent before a silent block goes out to keep the session open.
-    std::chrono::milliseconds keepAlive{10000};
-    /// Longest wait after the stop message for the final results before closing anyway.
-    std::chrono::milliseconds stopGrace{10000};
-    /// Longest time to connect, including the TLS handshake.
-    std::chrono::milliseconds connect{10000};
-  };
+  using Timing = WatsonTiming;
 
   /// A connection to `endpoint` run on `io`'s thread; nothing happens until Open(). The socket
   /// outlives this handle until it has closed (a stopped stream still delivers its final results).
@@ -45,8 +39,8 @@ class WatsonConnection {
   WatsonConnection(const WatsonConnection&) = delete;
   WatsonConnection& operator=(const WatsonConnection&) = delete;
 
-  /// Starts connecting; the access token is read when the handshake is sent.
-  void Open();
+  /// Starts connecting after `delay`; the access token is read when the handshake is sent.
+  void Open(std::chrono::milliseconds delay = {});
   /// Queues the start message for audio at `sampleRate` Hz (needed for silent keep-alive blocks).
   void SendStart(std::string message, int sampleRate);
   /// Queues PCM bytes, cut into frames of at most 4 MB.
@@ -57,6 +51,11 @@ class WatsonConnection {
   bool Active() const;
   /// True while audio is queued unsent, and after Stop() until the socket has closed.
   bool Busy() const;
+  /// True once the WebSocket handshake has succeeded.
+  bool Opened() const;
+  /// True when the connection ended through a failure or a service error rather than a Stop()
+  /// without having delivered any result: the kind of end the next connection backs off after.
+  bool FailedWithoutResults() const;
 
  private:
   class Impl;

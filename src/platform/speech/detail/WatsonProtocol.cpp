@@ -1,5 +1,6 @@
 #include "platform/speech/detail/WatsonProtocol.h"
 
+#include <boost/asio/ip/address.hpp>
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
@@ -106,7 +107,7 @@ WatsonMessage Decode(const json& message) {
   WatsonMessage out;
   if (message.contains("error")) {
     out.kind = WatsonMessage::Kind::Error;
-    out.text = message.at("error").get<std::string>();
+    out.text = EscapeServerText(message.at("error").get<std::string>());
     return out;
   }
   if (message.contains("state")) {
@@ -127,7 +128,7 @@ WatsonMessage Decode(const json& message) {
   }
   if (message.contains("warnings")) {
     out.kind = WatsonMessage::Kind::Warning;
-    out.text = message.at("warnings").dump();
+    out.text = EscapeServerText(message.at("warnings").dump(-1, ' ', false, json::error_handler_t::replace));
     return out;
   }
   throw std::invalid_argument("no known field");
@@ -143,12 +144,61 @@ std::optional<WatsonEndpoint> RecognizeEndpoint(const std::string& serviceUrl, c
   WatsonEndpoint endpoint;
   endpoint.secure = scheme == "https";
   endpoint.host = UrlPart(url.get(), CURLUPART_HOST);
+  if (endpoint.host.size() > 2 && endpoint.host.front() == '[' && endpoint.host.back() == ']')
+    endpoint.host = endpoint.host.substr(1, endpoint.host.size() - 2);
   if (endpoint.host.empty()) return std::nullopt;
   endpoint.port = uint16_t(std::stoi(UrlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)));
   std::string path = UrlPart(url.get(), CURLUPART_PATH);
   while (!path.empty() && path.back() == '/') path.pop_back();
   endpoint.target = path + "/v1/recognize?model=" + PercentEncode(settings.model);
   return endpoint;
+}
+
+bool IsIpAddress(const std::string& host) {
+  std::string bare = host;
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  boost::system::error_code error;
+  boost::asio::ip::make_address(bare, error);
+  return !error;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  std::string bare = host;
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  for (char& c : bare) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (bare == "localhost") return true;
+  boost::system::error_code error;
+  const auto address = boost::asio::ip::make_address(bare, error);
+  return !error && address.is_loopback();
+}
+
+std::string EscapeServerText(std::string_view text, size_t limit) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  const std::string_view shown = text.substr(0, limit);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const auto c = static_cast<unsigned char>(shown[i]);
+    // C1 controls (U+0080..U+009F, among them the one-byte escape introducer) arrive as C2 80..9F.
+    const bool c1 = c == 0xC2 && i + 1 < shown.size() && static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(shown[i + 1]) <= 0x9F;
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c1) {
+      const auto next = static_cast<unsigned char>(shown[++i]);
+      out += "\\u00";
+      out += kHex[next >> 4];
+      out += kHex[next & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  if (text.size() > limit) out += "...";
+  return out;
 }
 
 std::string LoggableUrl(const std::string& url) {
@@ -214,8 +264,7 @@ WatsonMessage ParseMessage(const std::string& text) {
 }
 
 std::string MalformedText(const std::string& message) {
-  const bool cut = message.size() > kQuotedMessageLimit;
-  return "malformed message from the speech service: " + message.substr(0, kQuotedMessageLimit) + (cut ? "..." : "");
+  return "malformed message from the speech service: " + EscapeServerText(message, kQuotedMessageLimit);
 }
 
 }  // namespace platform::speech::detail

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/speech/SpeechToText.h"
@@ -25,8 +26,20 @@ struct WatsonEndpoint {
 };
 
 /// The endpoint for `serviceUrl` and the settings' model; nullopt when the URL is not http(s)
-/// with a host (the caller reports the value).
+/// with a host (the caller reports the value). An IPv6 host comes without its brackets.
 std::optional<WatsonEndpoint> RecognizeEndpoint(const std::string& serviceUrl, const RecognizeSettings& settings);
+
+/// True for hosts that name this machine ("localhost", 127.0.0.0/8, ::1, with or without
+/// brackets): the only ones the token, the API key and audio may reach in clear text.
+bool IsLoopbackHost(const std::string& host);
+
+/// True when `host` is an IP address literal (which TLS may not send as the server name).
+bool IsIpAddress(const std::string& host);
+
+/// `text` from the server or the network, fit for a terminal and a log line: control characters
+/// (escape sequences, line breaks that would forge log lines) written as \n, \r, \t or \xNN, and
+/// at most `limit` bytes of it, marked "..." when cut.
+std::string EscapeServerText(std::string_view text, size_t limit = 200);
 
 /// `url` as it may appear in a log line or an error: scheme, host, port and path only (user info,
 /// query and fragment dropped). Text that is not a URL at all is not quoted, only its length is
