@@ -11,6 +11,7 @@
 #include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
+#include "ContentProblems.h"
 #include "support/TempFolder.h"
 
 using namespace platform;
@@ -234,25 +235,13 @@ TEST(AnimatorControllerFile, EachProblemIsReportedWithFileAndJsonPath) {
        "/fields/overrides/0/original", "the controller plays no such clip"},
       {"animation/o.json", R"({"type": "AnimatorOverrideController", "fields": {}})", "/fields/controller", "expected the controller"},
   };
-  for (const Case& c : cases) {
-    TempFolder folder;
-    folder.Write("project.json", kProject);
-    folder.Write("scenes/main.json", R"({"roots": []})");
-    folder.Write("animation/grow.json", kClip);
-    folder.Write("animation/other.json", kClip);
-    folder.Write("animation/ok.json", R"({"type": "AnimatorController", "fields": {"layers": [{"states": [{"name": "A", "clip": "animation/grow.json"}]}]}})");
-    folder.Write(c.file, c.text);
-    ContentErrors errors;
-    auto content = Content::Open(folder.Path(), errors);
-    ASSERT_TRUE(content);
-    std::string seen;
-    bool found = false;
-    for (auto& e : content->ValidateAll()) {
-      seen += e.ToString() + "\n";
-      found |= e.file == c.file && e.pointer == c.pointer && e.message.find(c.fragment) != std::string::npos;
-    }
-    EXPECT_TRUE(found) << "expected " << c.file << " " << c.pointer << " (" << c.fragment << "), got:\n" << seen;
-  }
+  for (const Case& c : cases)
+    EXPECT_TRUE(animation_test::ReportsProblem(
+        {{"project.json", kProject}, {"scenes/main.json", R"({"roots": []})"}, {"animation/grow.json", kClip},
+         {"animation/other.json", kClip},
+         {"animation/ok.json", R"({"type": "AnimatorController", "fields": {"layers": [{"states": [{"name": "A", "clip": "animation/grow.json"}]}]}})"},
+         {c.file, c.text}},
+        c.file, c.pointer, c.fragment));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/animation/AnimationClip.h"
 #include "platform/animation/AnimationCurve.h"
 #include "platform/content/Content.h"
+#include "ContentProblems.h"
 #include "support/TempFolder.h"
 
 using namespace platform;
@@ -142,21 +143,11 @@ TEST(AnimationClipFile, EachProblemIsReportedWithFileAndJsonPath) {
       {R"([{"property": "localScale.x", "keys": [{"time": 0, "value": 1}, {"time": 0, "value": 2}]}])",
        "/fields/curves/0/keys/1/time", "keys out of order"},
   };
-  for (const Case& c : cases) {
-    TempFolder folder;
-    folder.Write("project.json", kProject);
-    folder.Write("animation/bad.json", std::string(R"({"type": "AnimationClip", "fields": {"curves": )") + c.curves + "}}");
-    ContentErrors errors;
-    auto content = Content::Open(folder.Path(), errors);
-    ASSERT_TRUE(content);
-    ContentErrors all = content->ValidateAll();
-    bool found = false;
-    for (auto& e : all)
-      found |= e.file == "animation/bad.json" && e.pointer == c.pointer && e.message.find(c.fragment) != std::string::npos;
-    std::string seen;
-    for (auto& e : all) seen += e.ToString() + "\n";
-    EXPECT_TRUE(found) << "expected " << c.pointer << " (" << c.fragment << "), got:\n" << seen;
-  }
+  for (const Case& c : cases)
+    EXPECT_TRUE(animation_test::ReportsProblem(
+        {{"project.json", kProject},
+         {"animation/bad.json", std::string(R"({"type": "AnimationClip", "fields": {"curves": )") + c.curves + "}}"}},
+        "animation/bad.json", c.pointer, c.fragment));
 }
 
 }  // namespace

@@ -23,6 +23,17 @@ std::optional<Key> ParseKey(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<std::pair<std::string, int>> KeyNames() {
+  std::vector<std::pair<std::string, int>> names = {{"Space", int(Key::Space)}, {"Escape", int(Key::Escape)},
+                                                    {"Return", int(Key::Enter)}, {"Tab", int(Key::Tab)},
+                                                    {"Backspace", int(Key::Backspace)}, {"LeftArrow", int(Key::Left)},
+                                                    {"RightArrow", int(Key::Right)}, {"UpArrow", int(Key::Up)},
+                                                    {"DownArrow", int(Key::Down)}};
+  for (char c = 'A'; c <= 'Z'; ++c) names.push_back({std::string(1, c), int(Key::A) + (c - 'A')});
+  for (int digit = 0; digit <= 9; ++digit) names.push_back({"Alpha" + std::to_string(digit), int(Key::Num0) + digit});
+  return names;
+}
+
 void Input::QueueKeyDown(Key key) { keyQueue_.push_back({key, true}); }
 void Input::QueueKeyUp(Key key) { keyQueue_.push_back({key, false}); }
 void Input::QueueTouch(int fingerId, TouchPhase phase, Vec2 position) { touchQueue_.push_back({fingerId, phase, position}); }

@@ -4,6 +4,7 @@
 // input, so a key "goes down in this frame" for exactly one frame.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/math/Math.h"
@@ -16,6 +17,8 @@ enum class Key { Space, Escape, Enter, Tab, Backspace, Left, Right, Up, Down,
 
 /// Parses a key name such as "space", "r" or "1"; nullopt for an unknown name.
 std::optional<Key> ParseKey(std::string_view name);
+/// Every key under the name authored key fields give it ("Space", "Return", "R", "Alpha1"), with its value.
+std::vector<std::pair<std::string, int>> KeyNames();
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
