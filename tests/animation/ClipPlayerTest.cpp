@@ -131,6 +131,37 @@ TEST_F(ClipPlayerTest, EventsCallTheRootsMethodsOncePerCrossingOfTheirTime) {
   EXPECT_EQ(counter.pings, 3);
 }
 
+TEST_F(ClipPlayerTest, CurvesOfOneNodeWithDifferentKeyTimesEachFollowTheirOwnKeys) {
+  auto clip = std::make_shared<AnimationClip>();
+  clip->SetCurve("Arm", "localPosition.x", Line(0, 0, 1, 4));
+  AnimationCurve steps;  // flat keys at 0, 0.5 and 1: 0 -> 2 -> 2
+  steps.AddKey(0.0f, 0.0f);
+  steps.AddKey(0.5f, 2.0f);
+  steps.AddKey(1.0f, 2.0f);
+  clip->SetCurve("Arm", "localPosition.y", steps);
+  clip->SetCurve("Arm", "localPosition.z", Line(0, 0, 1, 1));  // same times as x, not as y
+  player.AddClip(clip, "Mixed");
+  player.Play("Mixed");
+  engine.RunFrames(3);  // time 0.5
+  EXPECT_FLOAT_EQ(arm.LocalPosition().x, 2.0f);
+  EXPECT_FLOAT_EQ(arm.LocalPosition().y, 2.0f);
+  EXPECT_FLOAT_EQ(arm.LocalPosition().z, 0.5f);
+  engine.Step();  // 0.75
+  EXPECT_FLOAT_EQ(arm.LocalPosition().x, 3.0f);
+  EXPECT_FLOAT_EQ(arm.LocalPosition().y, 2.0f);
+}
+
+TEST(AnimationSystem, BelongsToTheEngineAndLeavesWithIt) {
+  LogCapture log;
+  {
+    Engine engine;
+    Node& node = engine.CreateScene("S").CreateRoot("N");
+    node.AddComponent<ClipPlayer>();
+    engine.Step();
+  }
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+}
+
 TEST_F(ClipPlayerTest, ComponentFloatFieldsAreAnimatedThroughTheirRegistration) {
   AudioSource& source = arm.AddComponent<AudioSource>();
   auto clip = std::make_shared<AnimationClip>();

@@ -20,28 +20,14 @@ int AnimationCurve::AddKey(const Keyframe& key) {
   return int(at - keys_.begin());
 }
 
-float AnimationCurve::Segment(size_t i, float time) const {
-  const Keyframe& k0 = keys_[i];
-  const Keyframe& k1 = keys_[i + 1];
-  const float d = k1.time - k0.time;
-  const float s = (time - k0.time) / d;
-  const float s2 = s * s;
-  const float s3 = s2 * s;
-  const float m0 = k0.outSlope * d;
-  const float m1 = k1.inSlope * d;
-  return (2 * s3 - 3 * s2 + 1) * k0.value + (s3 - 2 * s2 + s) * m0 + (-2 * s3 + 3 * s2) * k1.value + (s3 - s2) * m1;
-}
-
-float AnimationCurve::Evaluate(float time) const {
-  uint32_t hint = 0;
-  return Evaluate(time, hint);
-}
-
-float AnimationCurve::Evaluate(float time, uint32_t& hint) const {
+AnimationCurve::Position AnimationCurve::Locate(float time, uint32_t& hint) const {
+  Position at;
   const size_t n = keys_.size();
-  if (n == 0) return 0.0f;
-  if (time <= keys_.front().time) return keys_.front().value;
-  if (time >= keys_.back().time) return keys_.back().value;
+  if (n == 0 || time <= keys_.front().time) return at;
+  if (time >= keys_.back().time) {
+    at.segment = -2;
+    return at;
+  }
   // Here n >= 2 and the time lies inside the keys: find i with keys[i].time <= time < keys[i+1].time.
   size_t i = std::min<size_t>(hint, n - 2);
   if (!(keys_[i].time <= time && time < keys_[i + 1].time)) {
@@ -54,7 +40,32 @@ float AnimationCurve::Evaluate(float time, uint32_t& hint) const {
     }
   }
   hint = uint32_t(i);
-  return Segment(i, time);
+  at.segment = int(i);
+  at.duration = keys_[i + 1].time - keys_[i].time;
+  const float s = (time - keys_[i].time) / at.duration;
+  const float s2 = s * s;
+  const float s3 = s2 * s;
+  at.h00 = 2 * s3 - 3 * s2 + 1;
+  at.h10 = s3 - 2 * s2 + s;
+  at.h01 = -2 * s3 + 3 * s2;
+  at.h11 = s3 - s2;
+  return at;
 }
+
+float AnimationCurve::ValueAt(const Position& at) const {
+  if (keys_.empty()) return 0.0f;
+  if (at.segment == -1) return keys_.front().value;
+  if (at.segment < 0 || size_t(at.segment) + 1 >= keys_.size()) return keys_.back().value;
+  const Keyframe& k0 = keys_[size_t(at.segment)];
+  const Keyframe& k1 = keys_[size_t(at.segment) + 1];
+  return at.h00 * k0.value + at.h10 * k0.outSlope * at.duration + at.h01 * k1.value + at.h11 * k1.inSlope * at.duration;
+}
+
+float AnimationCurve::Evaluate(float time) const {
+  uint32_t hint = 0;
+  return Evaluate(time, hint);
+}
+
+float AnimationCurve::Evaluate(float time, uint32_t& hint) const { return ValueAt(Locate(time, hint)); }
 
 }  // namespace platform

@@ -39,6 +39,19 @@ class AnimationCurve {
   /// Removes every key.
   void Clear() { keys_.clear(); }
 
+  /// Where a time falls among the keys: `segment` (keys `segment` and `segment + 1`) with the
+  /// Hermite weights of that point, or a held end value (`segment` < 0: before the first key when
+  /// -1, after the last when -2; the value then is that key's).
+  struct Position {
+    int segment = -1;
+    float h00 = 0.0f, h10 = 0.0f, h01 = 0.0f, h11 = 0.0f;  // value, out-slope, value, in-slope weights
+    float duration = 0.0f;                                  // seconds between the two keys
+  };
+  /// Finds `time` among the keys, starting the search at `*hint` (see Evaluate(time, hint)).
+  Position Locate(float time, uint32_t& hint) const;
+  /// Value at a position found on this curve or on one whose keys have the same times.
+  float ValueAt(const Position& position) const;
+
   /// Value at `time` seconds.
   float Evaluate(float time) const;
   /// Value at `time`, starting the key search at `*hint` (the segment used last) and leaving the
@@ -55,7 +68,6 @@ class AnimationCurve {
   size_t HeapBytes() const { return keys_.capacity() * sizeof(Keyframe); }
 
  private:
-  float Segment(size_t i, float time) const;
   std::vector<Keyframe> keys_;
 };
 

@@ -72,6 +72,26 @@ BoundClip::BoundClip(AnimationClipPtr clip, Node& root) : clip_(std::move(clip))
     fields_.push_back({component, value, int32_t(i)});
     ++boundCurves_;
   }
+  for (auto& target : nodes_) FindSharedTiming(target);
+}
+
+void BoundClip::FindSharedTiming(NodeTarget& target) const {
+  const std::vector<Keyframe>* reference = nullptr;
+  for (int32_t c : target.curve) {
+    if (c < 0) continue;
+    const auto& keys = clip_->curves[size_t(c)].curve.Keys();
+    if (!reference) {
+      reference = &keys;
+      target.timing = c;
+      continue;
+    }
+    bool same = keys.size() == reference->size();
+    for (size_t k = 0; same && k < keys.size(); ++k) same = keys[k].time == (*reference)[k].time;
+    if (!same) {
+      target.timing = -1;
+      return;
+    }
+  }
 }
 
 void BoundClip::CheckTargets(const AnimationClip& clip, const Node& root, ContentCheck& check) {
@@ -117,30 +137,43 @@ float BoundClip::Sample(int32_t curve, float time) {
 void BoundClip::Apply(float time, float weight) {
   if (!clip_ || weight <= 0.0f) return;
   const bool full = weight >= 1.0f;
+  const auto& curves = clip_->curves;
   for (auto& target : nodes_) {
     Node* node = target.node.Get();
     if (!node) continue;
     const int32_t* c = target.curve;
+    // Curves sharing their key times (a recorded node's ten) find their keys once.
+    AnimationCurve::Position shared;
+    if (target.timing >= 0) shared = curves[size_t(target.timing)].curve.Locate(time, hints_[size_t(target.timing)]);
+    auto value = [&](int channel) {
+      if (target.timing < 0) return Sample(c[channel], time);
+      const AnimationCurve& curve = curves[size_t(c[channel])].curve;
+      // Playback walks hundreds of key arrays forward at once, more streams than the hardware
+      // prefetcher follows: ask for the keys a few frames ahead now.
+      if (shared.segment >= 0 && size_t(shared.segment) + 8 < curve.KeyCount())
+        __builtin_prefetch(curve.Keys().data() + shared.segment + 8);
+      return curve.ValueAt(shared);
+    };
     if (c[0] >= 0 || c[1] >= 0 || c[2] >= 0) {
       Vec3 p = node->LocalPosition();
       for (int k = 0; k < 3; ++k)
-        if (c[k] >= 0) p[k] = full ? Sample(c[k], time) : p[k] + (Sample(c[k], time) - p[k]) * weight;
+        if (c[k] >= 0) p[k] = full ? value(k) : p[k] + (value(k) - p[k]) * weight;
       node->SetLocalPosition(p);
     }
     if (c[3] >= 0 || c[4] >= 0 || c[5] >= 0 || c[6] >= 0) {
       const Quat current = node->LocalRotation();
       Quat q = current;
-      if (c[3] >= 0) q.x = Sample(c[3], time);
-      if (c[4] >= 0) q.y = Sample(c[4], time);
-      if (c[5] >= 0) q.z = Sample(c[5], time);
-      if (c[6] >= 0) q.w = Sample(c[6], time);
-      const float length = glm::length(q);
-      if (length > 1e-6f) node->SetLocalRotation(full ? q / length : math::Lerp(current, q / length, weight));
+      if (c[3] >= 0) q.x = value(3);
+      if (c[4] >= 0) q.y = value(4);
+      if (c[5] >= 0) q.z = value(5);
+      if (c[6] >= 0) q.w = value(6);
+      // SetLocalRotation normalises.
+      if (glm::dot(q, q) > 1e-12f) node->SetLocalRotation(full ? q : math::Lerp(current, glm::normalize(q), weight));
     }
     if (c[7] >= 0 || c[8] >= 0 || c[9] >= 0) {
       Vec3 s = node->LocalScale();
       for (int k = 0; k < 3; ++k)
-        if (c[7 + k] >= 0) s[k] = full ? Sample(c[7 + k], time) : s[k] + (Sample(c[7 + k], time) - s[k]) * weight;
+        if (c[7 + k] >= 0) s[k] = full ? value(7 + k) : s[k] + (value(7 + k) - s[k]) * weight;
       node->SetLocalScale(s);
     }
   }

@@ -49,6 +49,7 @@ class BoundClip {
   struct NodeTarget {
     Ref<Node> node;
     int32_t curve[kChannels];  // curve index per transform channel, -1 for none
+    int32_t timing = -1;       // a curve whose key times every bound channel shares (recordings), or -1
   };
   struct FieldTarget {
     Ref<Component> component;
@@ -57,6 +58,7 @@ class BoundClip {
   };
   float Sample(int32_t curve, float time);
   NodeTarget& TargetFor(Node& node);
+  void FindSharedTiming(NodeTarget& target) const;
 
   AnimationClipPtr clip_;
   std::vector<NodeTarget> nodes_;

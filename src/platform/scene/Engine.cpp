@@ -30,9 +30,11 @@ Engine::Engine(std::unique_ptr<Clock> clock)
 }
 
 Engine::~Engine() {
-  // A system that outlives the engine takes itself out of a freed engine's frame later on.
-  if (!systems_.empty())
-    Log::Error("The engine is torn down with " + std::to_string(systems_.size()) +
+  // A system that outlives the engine takes itself out of a freed engine's frame later on; the
+  // engine's own systems are freed below, after the scenes.
+  const size_t foreign = systems_.size() - ownedSystems_.size();
+  if (foreign > 0)
+    Log::Error("The engine is torn down with " + std::to_string(foreign) +
                " systems still in its frame; each system has to be destroyed before its engine");
   tearingDown_ = true;
   scheduler_.StopEverything();

@@ -1,0 +1,165 @@
+// The global operators below replace the allocator to count calls; GCC cannot see that they pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Recording and replaying an avatar: a 57-node humanoid hierarchy moving every fixed tick is
+// recorded by a SceneNodeRecorder for 90 s at 50 Hz, then replayed by the clip player. Reports
+// the bytes each stored key takes (in the recording at its end, and in the built clip), the heap
+// allocations of the sampled fixed ticks, and the cost of one replayed frame of the whole
+// hierarchy (the clip player's pose alone, and a whole engine frame around it).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/animation/ClipPlayer.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Node.h"
+#include "recording/SceneNodeRecorder.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+constexpr double kRate = 50.0;
+constexpr int kTicks = int(90 * kRate);
+
+// Hips, a spine of eight up to the eyes and jaw, two arms of a shoulder, three bones and fifteen
+// finger bones, two legs of five: 57 nodes.
+void BuildHumanoid(platform::Node& hips, std::vector<platform::Node*>& nodes) {
+  nodes.push_back(&hips);
+  auto chain = [&nodes](platform::Node& from, const std::vector<std::string>& names) -> platform::Node& {
+    platform::Node* at = &from;
+    for (const auto& name : names) {
+      at = &at->CreateChild(name);
+      nodes.push_back(at);
+    }
+    return *at;
+  };
+  platform::Node& chest = chain(hips, {"Spine", "Chest", "UpperChest"});
+  platform::Node& head = chain(chest, {"Neck", "Head"});
+  chain(head, {"LeftEye"});
+  chain(head, {"RightEye"});
+  chain(head, {"Jaw"});
+  for (const std::string side : {"Left", "Right"}) {
+    platform::Node& hand = chain(chest, {side + "Shoulder", side + "UpperArm", side + "LowerArm", side + "Hand"});
+    for (const std::string finger : {"Thumb", "Index", "Middle", "Ring", "Little"})
+      chain(hand, {side + finger + "1", side + finger + "2", side + finger + "3"});
+    chain(hips, {side + "UpperLeg", side + "LowerLeg", side + "Foot", side + "Toes", side + "ToesEnd"});
+  }
+}
+
+// Every node turns and sways a little differently each tick.
+void Move(const std::vector<platform::Node*>& nodes, double time) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const float t = float(time) + 0.1f * float(i);
+    nodes[i]->SetLocalRotation(platform::math::Euler(20.0f * std::sin(t), 35.0f * std::sin(0.7f * t), 10.0f * std::cos(t)));
+    nodes[i]->SetLocalPosition({0.01f * std::sin(t), 0.1f + 0.005f * std::cos(t), 0.0f});
+  }
+}
+
+struct Recorded {
+  platform::Engine engine{std::make_unique<platform::SimulatedClock>(kRate)};  // a frame per fixed tick
+  platform::Node* hips = nullptr;
+  std::vector<platform::Node*> nodes;
+  platform::AnimationClipPtr clip;
+  double recordingBytesPerKey = 0, clipBytesPerKey = 0, allocationsPerTick = 0;
+  long ticksWithoutAllocation = 0, allocationsAtMost = 0;
+
+  Recorded() {
+    engine.SetFixedTickRate(kRate);
+    hips = &engine.CreateScene("bench").CreateRoot("Hips");
+    BuildHumanoid(*hips, nodes);
+    auto& recorder = hips->AddComponent<quillfern::animation::SceneNodeRecorder>();
+    engine.Step();  // the recorder's first frame: its reset
+    recorder.StartRecording();
+    long total = 0;
+    for (int tick = 1; tick <= kTicks; ++tick) {
+      Move(nodes, tick / kRate);
+      const long before = g_allocations.load();
+      engine.Step();
+      const long made = g_allocations.load() - before;
+      total += made;
+      ticksWithoutAllocation += made == 0;
+      allocationsAtMost = std::max(allocationsAtMost, made);
+    }
+    allocationsPerTick = double(total) / kTicks;
+    size_t keys = 0, bytes = 0;
+    for (const auto& animation : recorder.TransformAnimations())
+      for (const auto& container : animation.curves) {
+        keys += container.animCurve.KeyCount();
+        bytes += container.animCurve.HeapBytes();
+      }
+    recordingBytesPerKey = double(bytes) / double(keys);
+    recorder.StopRecording();
+    clip = recorder.Clip();
+    clipBytesPerKey = double(clip->KeyBytes()) / double(clip->KeyCount());
+  }
+};
+
+Recorded& Recording() {
+  static Recorded recorded;
+  return recorded;
+}
+
+void BM_RecordingFigures(benchmark::State& state) {
+  Recorded& r = Recording();
+  for (auto _ : state) benchmark::DoNotOptimize(r.clip);
+  state.counters["nodes"] = double(r.nodes.size());
+  state.counters["keys"] = double(r.clip->KeyCount());
+  state.counters["bytes_per_key_recording"] = r.recordingBytesPerKey;
+  state.counters["bytes_per_key_clip"] = r.clipBytesPerKey;
+  state.counters["allocations_per_sampled_tick"] = r.allocationsPerTick;
+  state.counters["ticks_without_allocation"] = double(r.ticksWithoutAllocation) / kTicks;
+  state.counters["allocations_in_a_tick_at_most"] = double(r.allocationsAtMost);
+}
+BENCHMARK(BM_RecordingFigures)->Iterations(1);
+
+// The clip player posing the whole hierarchy at the frame times of a 72 Hz display.
+void BM_ReplayPose(benchmark::State& state) {
+  Recorded& r = Recording();
+  auto& player = r.hips->AddComponent<platform::ClipPlayer>();
+  player.AddClip(r.clip, r.clip->Name());
+  player.wrapMode = platform::ClipPlayer::WrapMode::Loop;
+  player.Play(r.clip->Name());
+  float time = 0.0f;
+  for (auto _ : state) {
+    time = std::fmod(time + 1.0f / 72.0f, 90.0f);
+    player.SetTime(r.clip->Name(), time);
+    player.Sample();
+  }
+  platform::Destroy(&player);
+  r.engine.Step();
+}
+BENCHMARK(BM_ReplayPose)->Unit(benchmark::kMicrosecond);
+
+// A whole engine frame while the clip plays (the pose plus everything else a frame does).
+void BM_ReplayFrame(benchmark::State& state) {
+  Recorded& r = Recording();
+  auto& player = r.hips->AddComponent<platform::ClipPlayer>();
+  player.AddClip(r.clip, r.clip->Name());
+  player.wrapMode = platform::ClipPlayer::WrapMode::Loop;
+  player.Play(r.clip->Name());
+  const long before = g_allocations.load();
+  for (auto _ : state) r.engine.Step();
+  state.counters["allocations_per_frame"] = double(g_allocations.load() - before) / double(state.iterations());
+  platform::Destroy(&player);
+  r.engine.Step();
+}
+BENCHMARK(BM_ReplayFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+BENCHMARK_MAIN();
