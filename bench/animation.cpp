@@ -1,5 +1,3 @@
-// The global operators below replace the allocator to count calls; GCC cannot see that they pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 // Recording and replaying an avatar: a 57-node humanoid hierarchy moving every fixed tick is
 // recorded by a SceneNodeRecorder for 90 s at 50 Hz, then replayed by the clip player. Reports
 // the bytes each stored key takes (in the recording at its end, and in the built clip), the heap
@@ -7,23 +5,18 @@
 // hierarchy (the clip player's pose alone, and a whole engine frame around it).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "CountingAllocator.h"
 #include "platform/animation/ClipPlayer.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
 #include "recording/SceneNodeRecorder.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 constexpr double kRate = 50.0;
 constexpr int kTicks = int(90 * kRate);
@@ -80,9 +73,9 @@ struct Recorded {
     long total = 0;
     for (int tick = 1; tick <= kTicks; ++tick) {
       Move(nodes, tick / kRate);
-      const long before = g_allocations.load();
+      const long before = bench_support::allocations.load();
       engine.Step();
-      const long made = g_allocations.load() - before;
+      const long made = bench_support::allocations.load() - before;
       total += made;
       ticksWithoutAllocation += made == 0;
       allocationsAtMost = std::max(allocationsAtMost, made);
@@ -98,6 +91,15 @@ struct Recorded {
     recorder.StopRecording();
     clip = recorder.Clip();
     clipBytesPerKey = double(clip->KeyBytes()) / double(clip->KeyCount());
+  }
+
+  // A clip player on the hierarchy playing the recording in a loop.
+  platform::ClipPlayer& Player() {
+    auto& player = hips->AddComponent<platform::ClipPlayer>();
+    player.AddClip(clip, clip->Name());
+    player.wrapMode = platform::ClipPlayer::WrapMode::Loop;
+    player.Play(clip->Name());
+    return player;
   }
 };
 
@@ -122,10 +124,7 @@ BENCHMARK(BM_RecordingFigures)->Iterations(1);
 // The clip player posing the whole hierarchy at the frame times of a 72 Hz display.
 void BM_ReplayPose(benchmark::State& state) {
   Recorded& r = Recording();
-  auto& player = r.hips->AddComponent<platform::ClipPlayer>();
-  player.AddClip(r.clip, r.clip->Name());
-  player.wrapMode = platform::ClipPlayer::WrapMode::Loop;
-  player.Play(r.clip->Name());
+  platform::ClipPlayer& player = r.Player();
   float time = 0.0f;
   for (auto _ : state) {
     time = std::fmod(time + 1.0f / 72.0f, 90.0f);
@@ -140,26 +139,15 @@ BENCHMARK(BM_ReplayPose)->Unit(benchmark::kMicrosecond);
 // A whole engine frame while the clip plays (the pose plus everything else a frame does).
 void BM_ReplayFrame(benchmark::State& state) {
   Recorded& r = Recording();
-  auto& player = r.hips->AddComponent<platform::ClipPlayer>();
-  player.AddClip(r.clip, r.clip->Name());
-  player.wrapMode = platform::ClipPlayer::WrapMode::Loop;
-  player.Play(r.clip->Name());
-  const long before = g_allocations.load();
+  platform::ClipPlayer& player = r.Player();
+  const long before = bench_support::allocations.load();
   for (auto _ : state) r.engine.Step();
-  state.counters["allocations_per_frame"] = double(g_allocations.load() - before) / double(state.iterations());
+  state.counters["allocations_per_frame"] = double(bench_support::allocations.load() - before) / double(state.iterations());
   platform::Destroy(&player);
   r.engine.Step();
 }
 BENCHMARK(BM_ReplayFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK_MAIN();

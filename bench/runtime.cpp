@@ -1,18 +1,11 @@
-// The global operators below replace the allocator to count calls; GCC cannot see that they pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 // Runtime costs: frame-tick dispatch over many components, routine resumption with many waiting
 // routines, and heap allocations in a steady frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "CountingAllocator.h"
 #include "platform/scene/Engine.h"
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 // Counts every hook dispatched to it, so the benchmark divides by real dispatches.
 long g_dispatches = 0;
@@ -70,23 +63,15 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
   }
   engine.RunFrames(10);
   long frames = 0;
-  long before = g_allocations.load();
+  long before = bench_support::allocations.load();
   for (auto _ : state) {
     engine.Step();
     ++frames;
   }
-  state.counters["allocations_per_frame"] = double(g_allocations.load() - before) / double(frames);
+  state.counters["allocations_per_frame"] = double(bench_support::allocations.load() - before) / double(frames);
 }
 BENCHMARK(BM_SteadyFrameAllocations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK_MAIN();
