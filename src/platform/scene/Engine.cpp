@@ -126,6 +126,11 @@ void Engine::Step() {
     }
   }
   FlushDestroyed();
+  // The pose phase: skeletons are finished for drawing.
+  for (size_t i = 0; i < posers_.size(); ++i)
+    if (posers_[i]) posers_[i]->Pose();
+  std::erase(posers_, nullptr);
+  FlushDestroyed();
 
   // 7. Drawing.
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Draw();
@@ -145,6 +150,12 @@ void Engine::DropFixedTime() {
   fixedTimeDropped_ = true;
   time_.fixedTime = time_.gameTime;
 }
+
+void Engine::AddPoser(Poser* poser) {
+  if (std::find(posers_.begin(), posers_.end(), poser) == posers_.end()) posers_.push_back(poser);
+}
+
+void Engine::RemovePoser(Poser* poser) { std::replace(posers_.begin(), posers_.end(), poser, static_cast<Poser*>(nullptr)); }
 
 void Engine::RunFrames(int frames) {
   for (int i = 0; i < frames && !quitRequested_; ++i) Step();

@@ -3,7 +3,7 @@
 // scheduler and the input state, and drives the frame:
 //  1. advance the clock            5. routines waiting for a frame, seconds or a condition
 //  2. fixed ticks (+ physics,      5a. animation (systems)
-//     fixed-tick routines)         6. OnLateFrame
+//     fixed-tick routines)         6. OnLateFrame, then the pose phase (posers: IK)
 //  3. poll input, main-thread work 7. draw (systems)
 //  4. OnFirstFrame, OnFrame        8. end-of-frame routines
 // Deferred destruction is flushed after every phase.
@@ -37,6 +37,16 @@ class EngineSystem {
   virtual void Draw() {}
   /// After the end-of-frame routines.
   virtual void EndFrame() {}
+};
+
+/// Finishes the pose of a skeleton in the frame's pose phase, which runs after the late frame
+/// ticks and before drawing (so it sees every target that the frame's code has moved, and what
+/// it poses is what is drawn). Full-body IK solvers are posers.
+class Poser {
+ public:
+  virtual ~Poser() = default;
+  /// Poses the bones once for this frame.
+  virtual void Pose() = 0;
 };
 
 /// Builds the scenes of the project's scene list (the content loader implements it).
@@ -157,6 +167,10 @@ class Engine {
     AddSystem(&ref);
     return ref;
   }
+  /// Adds a poser (not owned) to the pose phase; posers run in the order added.
+  void AddPoser(Poser* poser);
+  /// Removes a poser; safe inside the pose phase.
+  void RemovePoser(Poser* poser);
   /// Number of components registered with the engine (benchmarks, tests).
   size_t ComponentCount() const;
 
@@ -206,6 +220,7 @@ class Engine {
   std::vector<Ref<Component>> destroyComponents_;
   std::vector<EngineSystem*> systems_;
   std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
+  std::vector<Poser*> posers_;  // null entries: removed during the pose phase
   std::uint64_t fixedTicks_ = 0;
   bool fixedTimeDropped_ = false;  // warned once
   bool quitRequested_ = false;
