@@ -28,6 +28,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/xr/GazePointer.h"
 #include "platform/xr/StereoDevice.h"
+#include "render/FrameShot.h"
 #include "render/XvfbServer.h"
 #include "support/TempFolder.h"
 
@@ -125,13 +126,7 @@ struct WindowDrawing : ::testing::Test {
   }
 
   PngImage Shoot(const std::string& name) {
-    const std::string path = folder.Path() + "/" + name + ".png";
-    window->ScreenshotAt(0.0, path);
-    engine.Step();
-    PngImage image;
-    std::string error;
-    EXPECT_TRUE(PngImage::Load(path, image, error)) << error;
-    return image;
+    return render_testing::ShootFrame(engine, *window, folder.Path() + "/" + name + ".png");
   }
 
   int CountWhitish(const PngImage& image, int x0, int y0, int x1, int y1) {

@@ -72,7 +72,7 @@ void main() {
     // The scene's light, per pixel in linear light, on the side facing the viewer.
     vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
     vec3 albedo = pow(color.rgb, vec3(2.2));
-    vec3 lit = albedo * (uAmbient * (0.8 + 0.2 * n.y) + uLightColor * max(dot(n, -uLightDirection), 0.0));
+    vec3 lit = albedo * (uAmbient * (0.9 + 0.1 * n.y) + uLightColor * max(dot(n, -uLightDirection), 0.0));
     color.rgb = pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2));
   }
   if (color.a <= 0.002) discard;

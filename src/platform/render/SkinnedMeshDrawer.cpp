@@ -49,7 +49,7 @@ void main() {
 )";
 
 // Lambert diffuse and a Blinn-Phong highlight whose size and strength follow the roughness,
-// under ambient light a little brighter from above; lit in linear light, written as sRGB.
+// under ambient light a little brighter from above than from below; lit in linear light, written as sRGB.
 const char* kFragment = R"(#version 330 core
 in vec3 vNormal;
 in vec3 vColor;
@@ -70,7 +70,7 @@ void main() {
   float gloss = 1.0 - uRoughness;
   float highlight = pow(max(dot(n, h), 0.0), mix(6.0, 160.0, gloss)) * gloss * gloss * 0.8 * step(0.0, dot(n, l));
   vec3 albedo = vColor * uBaseColor;
-  vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+  vec3 ambient = uAmbient * (0.9 + 0.1 * n.y);
   vec3 color = albedo * (ambient + uLightColor * lambert) + uLightColor * highlight;
   fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
 }
