@@ -14,6 +14,7 @@
 #include "platform/analytics/Analytics.h"
 #include "flow/ScenarioManager.h"
 #include "platform/content/Content.h"
+#include "platform/net/HttpClient.h"
 #include "session/Frontend.h"
 #include "session/Session.h"
 #include "voice/SpeechRecognitionManager.h"
@@ -60,6 +61,15 @@ double AwaitRecognition() {
   if (!client || !client->IsBusy()) return 0.0;
   const auto start = Clock::now();
   while (client->IsBusy()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return SecondsSince(start);
+}
+
+// Blocks while local files are still being read for the experience, for the same reason: in
+// real time they arrive within a frame. Returns the wall seconds spent waiting.
+double AwaitLocalFiles() {
+  if (platform::HttpClient::LocalReadsPending() == 0) return 0.0;
+  const auto start = Clock::now();
+  while (platform::HttpClient::LocalReadsPending() > 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
   return SecondsSince(start);
 }
 
@@ -146,6 +156,7 @@ TraineeRunResult RunTrainee(session::Session& session, const std::string& script
   const auto start = Clock::now();
   while (trainee.StalledStep().empty()) {
     result.recognitionWaitSeconds += AwaitRecognition();
+    AwaitLocalFiles();
     if (!session.Step()) break;
   }
   result.wallSeconds = SecondsSince(start);

@@ -75,13 +75,14 @@ std::vector<std::uint8_t> SavWav::GetWav(const platform::AudioClip& clip, std::u
   return bytes;
 }
 
-bool SavWav::Save(std::string filename, const platform::AudioClip* clip, bool trim) {
+bool SavWav::Save(std::string filename, const platform::AudioClip* clip, bool trim, std::string* why) {
   if (!EndsWithWav(filename)) filename += ".wav";
   std::filesystem::path path(filename);
   if (!path.is_absolute()) path = std::filesystem::path(platform::Paths::DataFolder()) / path;
   platform::Log::Info("WAV recording path: " + path.string());
   if (!clip) {
     platform::Log::Error("SavWav: no clip to write to " + path.string());
+    if (why) *why = "there is no audio";
     return false;
   }
   std::error_code ec;
@@ -91,6 +92,7 @@ bool SavWav::Save(std::string filename, const platform::AudioClip* clip, bool tr
   std::string error;
   if (!platform::ReplaceFileContents(path.string(), std::span(bytes).first(length), error)) {
     platform::Log::Error("SavWav: cannot write " + path.string() + ": " + error);
+    if (why) *why = error;
     return false;
   }
   return true;

@@ -14,11 +14,12 @@ class SavWav {
   /// Writes `clip` as "<filename>.wav" (the ending is added unless present in any letter case)
   /// in the persistent data folder, or at `filename` itself when it is rooted; replaces an
   /// existing file. `trim` drops leading and trailing silent frames. False, with an error naming
-  /// the path, when there is no clip or the file cannot be written.
-  static bool Save(std::string filename, const platform::AudioClip* clip, bool trim);
+  /// the path, when there is no clip or the file cannot be written; `why` (when given) then
+  /// receives the reason in a few words ("No space left on device").
+  static bool Save(std::string filename, const platform::AudioClip* clip, bool trim, std::string* why = nullptr);
   /// Same for a shared clip.
-  static bool Save(std::string filename, const platform::AudioClipPtr& clip, bool trim) {
-    return Save(std::move(filename), clip.get(), trim);
+  static bool Save(std::string filename, const platform::AudioClipPtr& clip, bool trim, std::string* why = nullptr) {
+    return Save(std::move(filename), clip.get(), trim, why);
   }
   /// The complete file image of `clip`; `length` receives the bytes of it that are used (all of
   /// them unless `trim` dropped silent frames).

@@ -126,6 +126,8 @@ bool SpeechRecognitionManager::Active() const { return RecordingRunning() || (_s
 void SpeechRecognitionManager::OnFrame() {
   const int listeners = PhraseCompletedEvent.ListenerCount();
   const bool listening = _service && _service->IsListening();
+  // A microphone that failed is news only for those listening when it did.
+  if (listeners == 0) captureState_ = CaptureState::Idle;
   if (Active() && listeners == 0) {
     SetRecognitionActive(false);
   } else if (!RecordingRunning() && !listening && listeners > 0) {
@@ -175,6 +177,7 @@ void SpeechRecognitionManager::StopRecording() {
   if (auto* microphone = platform::Microphone::Current()) microphone->End(_microphoneID);
   platform::RoutineRunner::Stop(_recordingRoutine);
   _recordingRoutine = {};
+  if (captureState_ == CaptureState::Capturing) captureState_ = CaptureState::Idle;
   AppendDebugInfo("Stopped recording");
 }
 
@@ -202,8 +205,10 @@ platform::Routine SpeechRecognitionManager::RecordingHandler() {
   co_await platform::NextFrame();
   if (!_recording) {
     StopRecording();
+    captureState_ = CaptureState::NoMicrophone;
     co_return;
   }
+  captureState_ = CaptureState::Capturing;
   bool firstBlock = true;
   const int length = _recording->LengthFrames();
   const int midPoint = length / 2;
@@ -213,6 +218,7 @@ platform::Routine SpeechRecognitionManager::RecordingHandler() {
     if (!microphone || position > length || !microphone->IsRecording(_microphoneID)) {
       LogTagged(platform::LogLevel::Error, kRecordingTag, "Microphone disconnected.");
       StopRecording();
+      captureState_ = CaptureState::Disconnected;
       co_return;
     }
     if (!((firstBlock && position >= midPoint) || (!firstBlock && position < midPoint))) {

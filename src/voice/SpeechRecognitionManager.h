@@ -23,6 +23,14 @@ namespace quillfern::voice {
 /// How much the recogniser writes to the log.
 enum class Verbosity { None = 0, Verbose = 1 };
 
+/// What became of the microphone at the last start of capture.
+enum class CaptureState {
+  Idle = 0,          ///< capture is off and nothing went wrong
+  Capturing = 1,     ///< the microphone delivers audio
+  NoMicrophone = 2,  ///< there was no microphone to open
+  Disconnected = 3,  ///< the microphone went away while capturing
+};
+
 /// The phrase event: one final transcript per call.
 using OnPhraseCompleted = core::CountableStringEvent;
 
@@ -59,6 +67,11 @@ class SpeechRecognitionManager : public core::Singleton<SpeechRecognitionManager
   void SetKeepFullRecording(bool value);
   /// The full-length copy of the input (null until first made). Audio past its end is dropped.
   const platform::AudioClipPtr& FullRecording() const { return _fullRecording; }
+  /// Sample frames of input held by the full recording so far (from its start; at most its length).
+  int FullRecordingFrames() const { return _fullRecording ? _fullRecordingCurrentSampleOffset : 0; }
+  /// What became of the microphone at the last start of capture (the microphone going away later
+  /// included); Idle once capture stops normally, and at every frame tick without listeners.
+  CaptureState GetCaptureState() const { return captureState_; }
   /// True while the capture routine runs or the client is listening.
   bool Active() const;
   /// The rolling debug log, newest last, at most maxDebugInfoMessages entries.
@@ -117,6 +130,7 @@ class SpeechRecognitionManager : public core::Singleton<SpeechRecognitionManager
   std::deque<std::string> debugInfo;
   int maxDebugInfoMessages = 6;
   std::vector<std::pair<const void*, std::string>> expectedPhrases_;
+  CaptureState captureState_ = CaptureState::Idle;
 };
 
 }  // namespace quillfern::voice

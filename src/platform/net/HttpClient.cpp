@@ -23,6 +23,8 @@ namespace {
 constexpr long kConnectTimeoutMs = 10'000;
 constexpr long kMaxRedirects = 5;
 std::atomic<long long> g_timeoutMs{60'000};
+// Local file reads submitted and not yet handed to the main thread.
+std::atomic<int> g_localReadsPending{0};
 
 enum class TargetKind { Http, File, Invalid };
 
@@ -282,6 +284,7 @@ void HttpClient::Worker::ReadLocalFile(Job job) {
   std::string error = ReadFile(job.target.location, bytes);
   if (!error.empty()) bytes.clear();
   Deliver(std::move(job.request), 0, std::move(bytes), std::move(error));
+  --g_localReadsPending;
 }
 
 void HttpClient::Worker::StartTransfer(Job job) {
@@ -374,9 +377,12 @@ void HttpClient::Worker::CancelAll() {
     queued.push_back(std::move(transfer->job));
   }
   transfers_.clear();
-  for (Job& job : queued)
+  for (Job& job : queued) {
+    const bool local = job.target.kind == TargetKind::File;
     Deliver(std::move(job.request), 0, {},
             std::string(Method(job)) + " " + job.loggable + " cancelled: the HTTP client shut down");
+    if (local) --g_localReadsPending;
+  }
 }
 
 std::shared_ptr<HttpRequest> HttpClient::Get(std::string url) { return Start(std::move(url), false, {}, {}); }
@@ -394,6 +400,8 @@ std::chrono::milliseconds HttpClient::Timeout() { return std::chrono::millisecon
 
 void HttpClient::Shutdown() { Worker::Stop(); }
 
+int HttpClient::LocalReadsPending() { return g_localReadsPending.load(); }
+
 void HttpClient::Deliver(std::shared_ptr<HttpRequest> request, int responseCode, std::vector<uint8_t> bytes,
                          std::string error) {
   MainThread().Post([request = std::move(request), responseCode, bytes = std::move(bytes),
@@ -408,6 +416,7 @@ std::shared_ptr<HttpRequest> HttpClient::Start(std::string url, bool post, std::
   std::string loggable = request->LoggableUrl();
   Target target = Classify(request->Url(), loggable);
   if (target.kind == TargetKind::Http || (!post && target.kind == TargetKind::File)) {
+    if (target.kind == TargetKind::File) ++g_localReadsPending;
     Worker::Submit({request, std::move(loggable), std::move(target), post, std::move(body),
                     std::move(headers), g_timeoutMs.load()});
     return request;

@@ -26,6 +26,10 @@ class HttpClient {
   static void SetTimeout(std::chrono::milliseconds timeout);
   /// The limit SetTimeout last set.
   static std::chrono::milliseconds Timeout();
+  /// Local file reads started and not yet handed to the main thread (any thread may ask). A run in
+  /// simulated time waits for them between frames, so that a file arrives at the frame it would
+  /// in real time, where reading it takes a fraction of a frame.
+  static int LocalReadsPending();
   /// Stops and joins the worker thread; transfers in flight complete with a "cancelled" error at
   /// the next drain. A later request starts a new worker. Also runs at process exit.
   static void Shutdown();
