@@ -228,6 +228,7 @@ int RecordingSequence::CountListeningWords(const std::vector<std::string>& words
 void RecordingSequence::OnPhraseCompleted(const std::string& phrase) { recordingText += phrase + ". "; }
 
 void RecordingSequence::ReleaseRecogniser() {
+  if (!subscribed_ && !keepsFullRecording_) return;
   auto* recogniser = Recogniser();
   if (subscribed_ && recogniser) recogniser->PhraseCompletedEvent.RemoveListener({this, 0});
   subscribed_ = false;

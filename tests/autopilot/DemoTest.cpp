@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 
 #include "autopilot/ScenarioNames.h"
 #include "cardgame/VelmoraCsvLoader.h"
+#include "core/JsonStringList.h"
 #include "core/TextUtils.h"
+#include "platform/audio/WavDecoder.h"
 #include "platform/settings/Paths.h"
 #include "platform/content/Content.h"
 #include "platform/scene/Engine.h"
@@ -150,6 +153,68 @@ void ExpectFeedbackThenSurveyAnswers(const std::string& text, const std::vector<
   EXPECT_NE(text.find("feedback: response_time"), std::string::npos) << text;
 }
 
+
+// What the recogniser heard in one visit of the recording step: its `heard "..."` accounts,
+// each followed by ". ", as the step keeps them.
+std::string AnswerAsHeard(const std::string& recordingLine) {
+  std::string text;
+  for (const std::string& phrase : HeardIn(recordingLine)) text += phrase + ". ";
+  return text.empty() ? text : text.substr(0, text.size() - 1);
+}
+
+// How many entries of the shipped listening-word list occur in `text`.
+int ListeningWordsIn(const std::string& text) {
+  std::ifstream in(VELMORA_SOURCE_DIR "/content/General/listeningWords.json");
+  std::stringstream json;
+  json << in.rdbuf();
+  std::vector<std::string> words, used;
+  std::string error;
+  EXPECT_TRUE(quillfern::core::JsonStringList::Parse(json.str(), words, error)) << error;
+  return int(std::count_if(words.begin(), words.end(), [&](const std::string& word) {
+    return quillfern::util::TextUtils::OccurrencesInString(word, text) > 0;
+  }));
+}
+
+// The figures the summary reports for the answer.
+struct AnswerFigures {
+  double responseTime = -1, eyeContact = -1;
+  int words = -1;
+};
+
+AnswerFigures FiguresOf(const std::string& text) {
+  AnswerFigures figures;
+  const std::string line = LineWith(text, " listening words, ");
+  EXPECT_EQ(std::sscanf(line.c_str(), " response time %lf s, eye contact %lf s, %d listening words", &figures.responseTime,
+                        &figures.eyeContact, &figures.words),
+            3)
+      << text;
+  return figures;
+}
+
+// The answer as stored: the words the recogniser heard, their listening words, and a
+// "recording.wav" of 16-bit PCM as long as the response time within one half-second block
+// (and the frame in which the block was taken).
+void ExpectAnswerStoredAsHeard(const std::string& text, const std::string& dataFolder) {
+  const std::string recording = LineWith(text, " recording   ");
+  const std::string heard = AnswerAsHeard(recording);
+  EXPECT_NE(heard.find("marla"), std::string::npos) << recording;
+  EXPECT_NE(LineWith(text, "answer heard: \"" + heard + "\""), "") << text;
+  const AnswerFigures figures = FiguresOf(text);
+  EXPECT_EQ(figures.words, ListeningWordsIn(heard));
+  EXPECT_GE(figures.words, 3);
+  EXPECT_GE(figures.responseTime, 35.0);
+  EXPECT_LE(figures.responseTime, 50.0);
+  std::ifstream in(dataFolder + "/recording.wav", std::ios::binary);
+  std::string header(44, '\0');
+  in.read(header.data(), 44);
+  EXPECT_EQ(header.substr(0, 4), "RIFF");
+  EXPECT_EQ(header[20] | header[21] << 8, 1) << "PCM";
+  EXPECT_EQ(header[34] | header[35] << 8, 16) << "bits per sample";
+  const auto decoded = platform::WavDecoder::LoadWavFile(dataFolder + "/recording.wav");
+  ASSERT_TRUE(decoded.clip) << decoded.error;
+  EXPECT_NEAR(double(decoded.clip->LengthFrames()) / decoded.clip->Frequency(), figures.responseTime, 0.5 + 2.0 / 72);
+}
+
 }  // namespace
 
 TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepLogsEveryStepInOrderAndTheFeedbackAndSurvey) {
@@ -184,6 +249,7 @@ TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepLogsEveryStep
     EXPECT_EQ(steps[i].step, step) << i;
   }
   ExpectFeedbackThenSurveyAnswers(out.text, events);
+  ExpectAnswerStoredAsHeard(out.text, data.Path());
 }
 
 TEST(Demo, HeadsetTraineeGazesItsWayThroughTheDefaultScenario) {
@@ -220,4 +286,24 @@ TEST(Demo, TryAgainTraineeAnswersTwiceAndEachTakeIsScoredAfterItsOwnRecording) {
   const auto from = std::find(order.begin(), order.end(), "brief_answer");
   ASSERT_NE(from, order.end()) << out.text;
   EXPECT_EQ(std::vector<std::string>(from, order.end()), expected) << out.text;
+
+  // Each take is scored on its own words: the first, short and looking away, misses the name,
+  // the listening words and the length; the second meets them.
+  const auto analyses = Named(Events(data.Path() + "/analytics.jsonl"), "response_analysis");
+  ASSERT_EQ(analyses.size(), 2u);
+  std::vector<std::string> takes;
+  for (size_t at = out.text.find(" recording   "); at != std::string::npos; at = out.text.find(" recording   ", at + 1))
+    takes.push_back(AnswerAsHeard(LineWith(out.text.substr(at), " recording   ")));
+  ASSERT_EQ(takes.size(), 2u) << out.text;
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("take " + std::to_string(i + 1) + ": " + takes[i]);
+    const auto& params = analyses[i]["params"];
+    const bool named = quillfern::util::TextUtils::OccurrencesInString("marla", takes[i]) >= 1;
+    EXPECT_EQ(params["calling_by_name"], TrueOrFalse(named));
+    EXPECT_EQ(params["active_listening_words"], TrueOrFalse(ListeningWordsIn(takes[i]) >= 3));
+    EXPECT_EQ(named, i == 1);
+    EXPECT_EQ(params["response_time"].get<double>() >= 30.0, i == 1) << params["response_time"];
+  }
+  EXPECT_NEAR(analyses[1]["params"]["response_time"].get<double>(), FiguresOf(out.text).responseTime, 0.005);
+  ExpectAnswerStoredAsHeard(out.text.substr(out.text.find(" recording   ", out.text.find(" recording   ") + 1) - 3), data.Path());
 }

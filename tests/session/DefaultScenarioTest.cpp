@@ -1,5 +1,5 @@
 // The shipped default scenario played from its first step to its last by a small driver that
-// presses the steps' buttons, says the voice check's phrase through the recogniser's event,
+// presses the steps' buttons (the answer among them, left empty), says the voice check's phrase through the recogniser's event,
 // matches the quiz's cards and answers the survey, which quits the application.
 #include <gtest/gtest.h>
 
@@ -39,6 +39,7 @@ class Driver {
     else if (name == "view_mode") Press(*step, "Hand-held");
     else if (name == "calibration") Say("i'm ready");
     else if (name == "feedback") Press(*step, "Footer/Continue");
+    else if (name == "recording") Answer(*step);
     else if (auto* quiz = step->GetComponent<quillfern::velmora::CardGameSequence>()) Match(*step, *quiz);
     else if (auto* survey = step->GetComponent<quillfern::velmora::SurveySequence>()) Answer(*step, *survey);
     else if (auto* brief = step->GetComponent<quillfern::velmora::BriefSequence>()) Read(*step, *brief, name);
@@ -54,6 +55,11 @@ class Driver {
     if (!node->ActiveInHierarchy() || pressed_.Get() == node) return;
     pressed_ = node;
     node->GetComponent<quillfern::vr::VRButton>()->Clicked();
+  }
+  // Starts the answer, stops it as soon as it can and goes on to the swap.
+  void Answer(platform::Node& step) {
+    for (const char* path : {"Start Pill/Start", "Recording Pill/Stop", "Swap Pill/Swap Seats"})
+      if (step.Find(path)->ActiveInHierarchy()) Press(step, path);
   }
   // Picks the first answer, then confirms it, one press per frame.
   void Answer(platform::Node& step, quillfern::velmora::SurveySequence& survey) {
