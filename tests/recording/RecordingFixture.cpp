@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/animation/Animator.h"
+#include "platform/net/HttpClient.h"
 #include "platform/scene/Node.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/Settings.h"
@@ -67,6 +69,13 @@ void RecordingFixture::Sound(double seconds, float level) {
   // A tone rather than a constant: the microphone's level is the peak of the squares.
   for (size_t i = 1; i < samples.size(); i += 2) samples[i] = -level;
   device->Feed(platform::AudioClip::FromSamples("sound", std::move(samples), 1, 22050));
+}
+
+void RecordingFixture::RunUntilLogged(const std::string& line) {
+  RunUntil([&] {
+    while (platform::HttpClient::LocalReadsPending() > 0) std::this_thread::yield();
+    return log.Contains(line);
+  });
 }
 
 int RecordingFixture::TimesEntered(const std::string& state) const {

@@ -37,6 +37,9 @@ struct RecordingFixture : testing_support::ShippedStepFixture {
   void FinishAnswer();
   /// Feeds `seconds` of sound at amplitude `level` (0: digital silence) into the microphone.
   void Sound(double seconds, float level);
+  /// Runs frames until the log holds `line`, each frame waiting for local file reads still in
+  /// flight on the HTTP client's thread (in real time a read lands within a frame).
+  void RunUntilLogged(const std::string& line);
   /// How often Marla's animator entered `state`.
   int TimesEntered(const std::string& state) const;
   /// The one line the step shows the trainee about a problem ("" when it shows none).

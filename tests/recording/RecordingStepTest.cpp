@@ -50,7 +50,7 @@ TEST_F(RecordingStep, StopDuringTheLeadInEndsTheAnswerAsSoonAsItBeginsWithAnEmpt
   EXPECT_GT(scenario.responseTime, 0.0f);
   EXPECT_LT(scenario.responseTime, 1.5f);
   EXPECT_EQ(scenario.recordingText, "");
-  RunUntil([&] { return log.Contains("Used 0 listening words: "); });
+  RunUntilLogged("Used 0 listening words: ");
   EXPECT_EQ(scenario.numListeningWords, 0);
   EXPECT_FALSE(At("Recording Pill").ActiveInHierarchy());
   EXPECT_TRUE(At("Swap Pill").ActiveInHierarchy());
@@ -165,7 +165,7 @@ TEST_F(RecordingStep, PhrasesUntilTheListenerGoesAfterTheFadeMakeTheAnswerLaterO
   FinishAnswer();
   EXPECT_EQ(ActiveScenario().recordingText, "marla i hear you. and i will help.");
   EXPECT_EQ(quillfern::voice::SpeechRecognitionManager::Instance()->PhraseCompletedEvent.ListenerCount(), 0);
-  RunUntil([&] { return log.Contains("Used 2 listening words: help, hear, "); });
+  RunUntilLogged("Used 2 listening words: help, hear, ");
   EXPECT_EQ(ActiveScenario().numListeningWords, 2);
   EXPECT_TRUE(log.Contains("RecordingText: marla i hear you. and i will help."));
 }
