@@ -2,9 +2,14 @@
 // of audio) over a minute and more of synthesized speech beside Debian's bare
 // pocketsphinx_continuous on the same audio, and the game-time delay from the end of each
 // utterance in the audio to its phrase event when the file-fed microphone plays it in real time
-// into the recogniser manager.
+// into the recogniser manager, with where that delay goes: the audio the recogniser waits for
+// before it ends the utterance, the wait for the half-second block that holds that audio, and
+// the processor time of ending the utterance (decoding).
+//
+// `--only bare|local|phrases` runs that one configuration once and nothing else, for valgrind.
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +34,7 @@
 #include "platform/speech/SpeechSynthesizer.h"
 #include "platform/speech/detail/PocketSphinxDecoder.h"
 #include "platform/speech/detail/PocketSphinxDictionary.h"
+#include "platform/speech/detail/PocketSphinxRecognizer.h"
 #include "platform/time/Time.h"
 #include "voice/SpeechRecognitionManager.h"
 
@@ -51,7 +57,8 @@ std::vector<SpokenLine> Script() {
       "That must have been really frustrating for you",   "What do you think we should do about the deadline",
       "I would like to help you with the report",         "It sounds like you had a difficult week",
       "Maybe we could split the work differently",        "Thank you for telling me this"};
-  const std::vector<std::pair<const char*, int>> voices = {{"en-us", 160}, {"en", 150}, {"en+f3", 175}, {"en+m3", 185}};
+  // flite's voices, close to a person's, and one of espeak-ng's formant voices.
+  const std::vector<std::pair<const char*, int>> voices = {{"slt", 170}, {"rms", 150}, {"awb", 190}, {"en-us", 160}};
   std::vector<SpokenLine> lines;
   for (size_t round = 0; round < 2; ++round)
     for (size_t i = 0; i < kPhrases.size(); ++i) {
@@ -142,6 +149,74 @@ Cost RunBareEngine(const std::string& wav, const std::string& vocabulary) {
   return {Seconds(Clock::now() - begin), CpuSeconds(usage)};
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1.0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Each line's end as the recogniser sees it, fed the script's audio in blocks of `blockSamples`
+// on this thread: the seconds of audio after the line's voiced end until the block whose
+// decoding finished the line's utterance, and the processor seconds that block took.
+struct LineEnd {
+  double audioWait = 0.0;
+  double decoding = 0.0;
+};
+
+std::vector<LineEnd> LineEnds(const SpokenScript& script, size_t blockSamples, bool earlyEnd) {
+  namespace detail = platform::speech::detail;
+  detail::RecognizerOptions options;
+  options.modelFolder = PocketSphinxClient::DefaultModelFolder();
+  options.pronunciationsFile = kPronunciations;
+  options.interimResults = false;
+  if (!earlyEnd) options.earlyEndFrames = 0;
+  detail::PocketSphinxRecognizer recognizer(options);
+  recognizer.SetExpectedPhrases(kPhrases);
+  const auto at16k = SpeechSynthesizer::Resample(*script.clip, detail::kDecoderRate);
+  std::vector<int16_t> pcm;
+  AppendInt16(at16k->Samples(), pcm);
+  std::vector<std::pair<double, double>> ends;  // audio seconds, processor seconds of that block
+  for (size_t at = 0; at < pcm.size(); at += blockSamples) {
+    std::vector<detail::RecognizerResult> results;
+    const double cpu = ThreadCpuSeconds();
+    recognizer.Process(std::span(pcm).subspan(at, std::min(blockSamples, pcm.size() - at)), results);
+    const double spent = ThreadCpuSeconds() - cpu;
+    if (!results.empty()) ends.emplace_back(double(std::min(at + blockSamples, pcm.size())) / detail::kDecoderRate, spent);
+  }
+  std::vector<LineEnd> lines;
+  size_t next = 0;
+  for (const auto& span : script.spans) {
+    while (next < ends.size() && ends[next].first < span.voicedEnd) ++next;
+    if (next == ends.size()) break;
+    lines.push_back({ends[next].first - span.voicedEnd, ends[next].second});
+  }
+  return lines;
+}
+
+// Where the delay goes: the engine's end-of-speech wait (audio fed 50 ms at a time, utterances
+// ended only where its detection says), then, as the client runs, the wait until the half-second
+// block that ends the utterance and the decoding of that block.
+void PrintBreakdown(const SpokenScript& script) {
+  constexpr size_t kHalfSecond = platform::speech::detail::kDecoderRate / 2;
+  std::vector<double> engineWait, blockWait, decoding;
+  for (const auto& line : LineEnds(script, kHalfSecond / 10, false)) engineWait.push_back(line.audioWait);
+  for (const auto& line : LineEnds(script, kHalfSecond, true)) {
+    blockWait.push_back(line.audioWait);
+    decoding.push_back(line.decoding);
+  }
+  std::printf("where the delay goes (medians over the lines): the engine's end-of-speech wait %.2f s of audio "
+              "(%zu lines); as run, audio until the half-second block that ends the utterance %.2f s and decoding "
+              "%.2f s of processor time, worst %.2f s (%zu lines)\n",
+              Median(engineWait), engineWait.size(), Median(blockWait), Median(decoding),
+              decoding.empty() ? -1.0 : *std::max_element(decoding.begin(), decoding.end()), blockWait.size());
+}
+
 // Plays the script through the file-fed microphone into the manager in real time and returns,
 // for each line, the game seconds from its voiced end to its first phrase event (negative: none).
 std::vector<double> Delays(const SpokenScript& script) {
@@ -177,8 +252,9 @@ std::vector<double> Delays(const SpokenScript& script) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const std::string only = argc > 2 && std::strcmp(argv[1], "--only") == 0 ? argv[2] : "";
   PinToOneCore();
   SpeechSynthesizer synthesizer;
   const auto lines = Script();
@@ -195,6 +271,13 @@ int main() {
       platform::speech::detail::PocketSphinxModelPaths::InFolder(PocketSphinxClient::DefaultModelFolder()));
   if (!dictionary) return 1;
   std::ofstream(vocabulary) << dictionary->VocabularyText();
+  if (!only.empty()) {
+    const Cost cost = only == "bare" ? RunBareEngine(wav, vocabulary) : RunClient(*clip, only == "phrases");
+    std::printf("%s: %.2f s processor\n", only.c_str(), cost.cpu);
+    std::filesystem::remove(wav);
+    std::filesystem::remove(vocabulary);
+    return cost.cpu < 0 ? 1 : 0;
+  }
   // Timings on a shared machine vary from run to run: the three configurations take turns, a
   // few rounds, and each one's least disturbed (cheapest) run counts.
   Cost bare, plain, withPhrases;
@@ -219,6 +302,7 @@ int main() {
   print("local recogniser", plain);
   print("local recogniser + phrases", withPhrases);
 
+  PrintBreakdown(script);
   auto delays = Delays(script);
   std::vector<double> heard;
   for (double d : delays)

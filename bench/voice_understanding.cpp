@@ -11,7 +11,9 @@
 // runs it, overall and by the phrase's number of words and by set.
 //
 // `--dump` also prints every utterance; `--corpus flite|espeak-ng` and `--voice NAME` measure
-// only those; `--rival LOG10`, `--heard-phones N` and `--frames N` try other limits.
+// only those; `--margin N`, `--edits N`, `--heard-phones N`, `--frames N` (each per phone of the
+// phrase), `--early-end FRAMES` and `--post-speech FRAMES` (silence that ends an utterance) try
+// other limits.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/speech/EditDistance.h"
 #include "platform/speech/PocketSphinxClient.h"
 #include "platform/audio/Resampler.h"
 #include "platform/speech/SpeechSynthesizer.h"
@@ -58,7 +61,7 @@ const std::vector<PhraseSet> kSets = {
      {"What would you do now", "Everyone was there", "Bad weeks happen"}},
     {"card quiz",
      {"Paraphrase", "Ask open questions", "Name the feeling", "Stay silent", "Summarise"},
-     {"A pair of phrases", "Ask more questions", "I know the feeling", "Stay calm", "Some rice"}},
+     {"A pair of phrases", "Ask more questions", "I know the feeling", "Stay calm", "Some advice"}},
 };
 
 const std::vector<std::string> kShortReplies = {"Okay", "Sure", "Thanks",   "I see",  "Not yet", "Good morning",
@@ -201,6 +204,7 @@ struct Count {
 struct Figures {
   Count heard, falseClicks;
   std::map<std::string, Count> heardBy, clicksBy;
+  Count wordErrors;  // the language model's words against the sentences': errors, words said
 };
 
 const char* WordsLabel(const std::string& phrase) {
@@ -228,6 +232,12 @@ void Add(Figures& f, const VoiceStream& voice, const Heard& h, const std::vector
   });
   f.falseClicks.Add(click);
   f.clicksBy[KindLabel(h.kind)].Add(click);
+  if (h.kind != Kind::Sentence || h.set != 0) return;  // each sentence counted once per voice
+  std::string heard;
+  for (const auto& r : reported) heard += (heard.empty() ? "" : " ") + r;
+  const auto said = PhraseWords(NormalizedPhrase(voice.texts[h.text]));
+  f.wordErrors.hits += EditDistance(said, PhraseWords(heard));
+  f.wordErrors.total += int(said.size());
 }
 
 std::string Percent(const Count& c) {
@@ -241,6 +251,7 @@ void Print(const std::string& name, const Figures& f, bool details) {
   if (!details) return;
   for (const auto& [label, count] : f.heardBy) std::printf("    heard, %-36s %s\n", label.c_str(), Percent(count).c_str());
   for (const auto& [label, count] : f.clicksBy) std::printf("    false clicks on %-28s %s\n", label.c_str(), Percent(count).c_str());
+  std::printf("    word errors on the sentences         %s\n", Percent(f.wordErrors).c_str());
 }
 
 std::vector<std::string> Reported(const std::vector<RecognizerResult>& finals, bool languageModelOnly) {
@@ -277,8 +288,10 @@ void Measure(const std::vector<VoiceStream>& voices, bool dump) {
   }
   Print("language model alone", lmOnly, false);
   char name[160];
-  std::snprintf(name, sizeof name, "recogniser as run (rival 1e%d, %g frames and %g heard phones per phone)",
-                gLimits.rivalLog10Weight, gLimits.maxFramesPerPhone, gLimits.maxHeardPhonesPerPhone);
+  std::snprintf(name, sizeof name,
+                "recogniser as run (per phone: score margin %g, %g phone edits, %g frames, %g heard phones)",
+                gLimits.scoreMarginPerPhone, gLimits.maxPhoneEditsPerPhone, gLimits.maxFramesPerPhone,
+                gLimits.maxHeardPhonesPerPhone);
   Print(name, used, true);
 }
 
@@ -292,7 +305,10 @@ int main(int argc, char** argv) {
     dump |= std::strcmp(argv[i], "--dump") == 0;
     if (std::strcmp(argv[i], "--voice") == 0 && hasValue) onlyVoice = argv[++i];
     else if (std::strcmp(argv[i], "--corpus") == 0 && hasValue) onlyCorpus = argv[++i];
-    else if (std::strcmp(argv[i], "--rival") == 0 && hasValue) gLimits.rivalLog10Weight = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--margin") == 0 && hasValue) gLimits.scoreMarginPerPhone = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--edits") == 0 && hasValue) gLimits.maxPhoneEditsPerPhone = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--early-end") == 0 && hasValue) gLimits.earlyEndFrames = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--post-speech") == 0 && hasValue) gLimits.postSpeechFrames = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--heard-phones") == 0 && hasValue) gLimits.maxHeardPhonesPerPhone = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--frames") == 0 && hasValue) gLimits.maxFramesPerPhone = std::atof(argv[++i]);
   }

@@ -238,10 +238,10 @@ TEST_F(TranscribeCommandTest, RefusesWhatItCannotRun) {
 }
 
 TEST_F(TranscribeCommandTest, LocalRecogniserPrintsTheListenedForPhrasesSpokenIntoTheFile) {
-  const std::vector<platform::speech::SpokenLine> lines = {{"Hello Marla", "en-us", 160},
-                                                           {"I think the numbers look fine", "en", 150},
-                                                           {"I am ready", "en+f3", 170},
-                                                           {"Continue", "en+m3", 160}};
+  const std::vector<platform::speech::SpokenLine> lines = {{"Hello Marla", "slt", 170},
+                                                           {"I think the numbers look fine", "rms", 150},
+                                                           {"I am ready", "awb", 170},
+                                                           {"Continue", "kal16", 160}};
   platform::speech::SpeechSynthesizer synthesizer;
   const auto script = synthesizer.SynthesizeScript(lines, 1.0);
   ASSERT_TRUE(script.clip);

@@ -1,4 +1,4 @@
-// The local recogniser end to end below the manager: espeak-ng speech handed over in
+// The local recogniser end to end below the manager: synthesized speech handed over in
 // half-second blocks at the capture rate, results collected from the main-thread queue.
 #include <gtest/gtest.h>
 
@@ -48,16 +48,17 @@ class PocketSphinxClientTest : public ::testing::Test {
         heard.push_back({result.final, result.alternatives.at(0).transcript, std::this_thread::get_id() == mainThread});
     });
   }
-  // Speaks `lines` with silence around them and hands the audio over in half-second blocks.
-  static void Speak(PocketSphinxClient& client, const std::vector<std::string>& lines, double trailingSilence = 1.0) {
-    SpeakOverHiss(client, lines, 0.0, 0.0f, trailingSilence);
+  // Speaks `lines` in `voice` with silence around them and hands the audio over in half-second blocks.
+  static void Speak(PocketSphinxClient& client, const std::vector<std::string>& lines, double trailingSilence = 1.0,
+                    const std::string& voice = "en-us") {
+    SpeakOverHiss(client, lines, 0.0, 0.0f, trailingSilence, voice);
   }
   // Speaks `lines` after `leadSeconds` more of silence, all of it over white noise of `hiss`
   // peak amplitude (a microphone's own), as a trainee who waits before speaking.
   static void SpeakOverHiss(PocketSphinxClient& client, const std::vector<std::string>& lines, double leadSeconds,
-                            float hiss, double trailingSilence = 1.0) {
+                            float hiss, double trailingSilence = 1.0, const std::string& voice = "en-us") {
     std::vector<SpokenLine> spoken;
-    for (const auto& line : lines) spoken.push_back({line});
+    for (const auto& line : lines) spoken.push_back({line, voice});
     SpeechSynthesizer synthesizer;
     auto script = synthesizer.SynthesizeScript(spoken, 1.0);
     ASSERT_TRUE(script.clip);
@@ -106,7 +107,7 @@ TEST_F(PocketSphinxClientTest, ExpectedPhrasesAreHeardExactlyOnTheMainThreadWith
   auto client = MakeClient();
   client->SetExpectedPhrases({"I am ready", "Hello, Marla!", "try again", "next"});
   ASSERT_TRUE(Start(*client));
-  Speak(*client, {"Hello Marla", "I am ready", "Try again"});
+  Speak(*client, {"Hello Marla", "I am ready", "Try again"}, 1.0, "rms");
   ASSERT_TRUE(Settle(*client));
   EXPECT_EQ(Finals(), (std::vector<std::string>{"hello marla", "i am ready", "try again"}));
   EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](const Heard& h) { return h.onMainThread; }));
@@ -147,7 +148,7 @@ TEST_F(PocketSphinxClientTest, StopListeningDecodesTheUtteranceInProgressWithout
   client->Settings().interimResults = false;
   client->SetExpectedPhrases({"continue", "start"});
   ASSERT_TRUE(Start(*client));
-  Speak(*client, {"continue"}, 0.05);
+  Speak(*client, {"continue"}, 0.05, "slt");
   client->StopListening();
   EXPECT_FALSE(client->IsListening());
   ASSERT_TRUE(Settle(*client));

@@ -13,15 +13,16 @@ namespace {
 using namespace platform::speech;
 using namespace platform::speech::detail;
 
-// `text` spoken by `voice` at 16 kHz, with silence before and after.
-std::vector<int16_t> Spoken(const std::string& text, const std::string& voice = "en-us") {
+// `text` spoken by `voice` at 16 kHz, with 0.3 s of silence before and `after` seconds after.
+std::vector<int16_t> Spoken(const std::string& text, const std::string& voice = "en-us", int wordsPerMinute = 160,
+                            double after = 1.0) {
   SpeechSynthesizer synthesizer;
-  auto clip = synthesizer.Synthesize(text, voice);
+  auto clip = synthesizer.Synthesize(text, voice, wordsPerMinute);
   if (!clip) return {};
   auto at16k = SpeechSynthesizer::Resample(*clip, kDecoderRate);
   std::vector<float> samples(size_t(0.3 * kDecoderRate), 0.0f);
   samples.insert(samples.end(), at16k->Samples().begin(), at16k->Samples().end());
-  samples.resize(samples.size() + size_t(1.0 * kDecoderRate), 0.0f);
+  samples.resize(samples.size() + size_t(after * kDecoderRate), 0.0f);
   std::vector<int16_t> pcm;
   platform::AppendInt16(samples, pcm);
   return pcm;
@@ -54,10 +55,12 @@ std::vector<std::string> Finals(RecognizerOptions options, const std::vector<std
 }
 
 TEST(PocketSphinxRecognizerTest, TalkHeardAsManyMorePhonesThanThePhraseIsNotTakenForIt) {
-  // A rival so faint that the grammar takes the phrase, and no limit on the utterance's length:
-  // only what the language model heard tells this sentence from "yes".
+  // No limit on how much worse the phrase may fit than the language model's words, how far apart
+  // they sound, or how long the utterance lasts: only how many phones the language model heard
+  // tells this sentence from "yes".
   RecognizerOptions options;
-  options.rivalLog10Weight = -100;
+  options.scoreMarginPerPhone = 1e9;
+  options.maxPhoneEditsPerPhone = 1e9;
   options.maxFramesPerPhone = 1000;
   const auto pcm = Spoken("I see what you are saying");
   ASSERT_FALSE(pcm.empty());
@@ -69,6 +72,59 @@ TEST(PocketSphinxRecognizerTest, TalkHeardAsManyMorePhonesThanThePhraseIsNotTake
   const auto finals = Finals(options, {"yes"}, pcm);
   ASSERT_EQ(finals.size(), 1u);
   EXPECT_NE(finals[0], "yes");
+}
+
+TEST(PocketSphinxRecognizerTest, NearNeighboursOfAPhraseAreNotTakenForItWhileThePhrasesAre) {
+  // The card quiz's behaviours. The grammar forces a neighbour onto the phrase it sounds like;
+  // how much better the language model's own words fit, and how many phones apart they are,
+  // tell the two apart.
+  const std::vector<std::string> quiz = {"Paraphrase", "Ask open questions", "Name the feeling", "Stay silent"};
+  auto heardAll = [&](RecognizerOptions options, const std::vector<std::string>& said) {
+    PocketSphinxRecognizer recognizer(WithModel(options));
+    recognizer.SetExpectedPhrases(quiz);
+    std::vector<std::string> heard;
+    for (const auto& text : said)
+      for (const auto& final : Finals(recognizer, Spoken(text, "rms"))) heard.push_back(final);
+    return heard;
+  };
+  const std::vector<std::string> neighbours = {"Ask more questions", "I know the feeling"};
+  RecognizerOptions loose;
+  loose.scoreMarginPerPhone = 1e9;
+  loose.maxPhoneEditsPerPhone = 1e9;
+  EXPECT_EQ(heardAll(loose, neighbours), (std::vector<std::string>{"ask open questions", "name the feeling"}));
+  for (const auto& heard : heardAll({}, neighbours))
+    EXPECT_TRUE(heard != "ask open questions" && heard != "name the feeling") << heard;
+  EXPECT_EQ(heardAll({}, {"Name the feeling", "Ask open questions"}),
+            (std::vector<std::string>{"name the feeling", "ask open questions"}));
+}
+
+TEST(PocketSphinxRecognizerTest, APhraseSaidWithItsContractionWrittenOutIsThePhrase) {
+  // rms at 150 words per minute says "I'm ready" so that the language model hears "i am ready".
+  PocketSphinxRecognizer recognizer(WithModel({}));
+  recognizer.SetExpectedPhrases({"I'm ready"});
+  EXPECT_EQ(Finals(recognizer, Spoken("I'm ready", "rms", 150)), std::vector<std::string>{"i'm ready"});
+}
+
+TEST(PocketSphinxRecognizerTest, APhraseTheLanguageModelHearsEndsWithTheBlockThatHoldsAFifthOfASecondOfSilence) {
+  // One block of the phrase and 0.3 s of silence: the engine's own detection waits for half a
+  // second of it, so without ending early the phrase waits for the next block.
+  const auto pcm = Spoken("Try again", "rms", 160, 0.3);
+  for (const int earlyEnd : {0, kEarlyEndFrames}) {
+    SCOPED_TRACE(earlyEnd);
+    RecognizerOptions options;
+    options.earlyEndFrames = earlyEnd;
+    PocketSphinxRecognizer recognizer(WithModel(options));
+    recognizer.SetExpectedPhrases({"try again", "next"});
+    std::vector<RecognizerResult> results;
+    recognizer.Process(pcm, results);
+    if (earlyEnd == 0) {
+      EXPECT_TRUE(results.empty());
+      continue;
+    }
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].transcript, "try again");
+    EXPECT_TRUE(results[0].expectedPhrase);
+  }
 }
 
 TEST(PocketSphinxRecognizerTest, PhrasesWithoutWordsOrWithWordsNoDictionaryKnowsWarnOnceByName) {

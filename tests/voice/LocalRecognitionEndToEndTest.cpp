@@ -1,4 +1,4 @@
-// The whole voice path with the real local engine: espeak-ng speaks sentences into a WAV file,
+// The whole voice path with the real local engine: flite's voices speak sentences into a WAV file,
 // the file-fed microphone plays it into the recogniser manager with the PocketSphinx client, and
 // the expected phrases arrive through PhraseCompletedEvent.
 #include <gtest/gtest.h>
@@ -37,10 +37,10 @@ TEST(LocalRecognitionEndToEnd, SpokenPhrasesFromAWavFileArriveThroughThePhraseEv
   SpeechService::SetBackend(SpeechBackend::Local);
 
   // The phrases a call-to-action step and two voice buttons listen for, and other talk between them.
-  const std::vector<SpokenLine> lines = {{"Hello Marla", "en-us", 160},
-                                         {"I think the numbers look fine", "en", 150},
-                                         {"I am ready", "en+f3", 170},
-                                         {"Continue", "en+m3", 160}};
+  const std::vector<SpokenLine> lines = {{"Hello Marla", "slt", 170},
+                                         {"I think the numbers look fine", "rms", 150},
+                                         {"I am ready", "awb", 170},
+                                         {"Continue", "kal16", 160}};
   SpeechSynthesizer synthesizer;
   const auto script = synthesizer.SynthesizeScript(lines, 1.0);
   ASSERT_TRUE(script.clip);

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <mutex>
 #include <sstream>
-#include <string_view>
 #include <type_traits>
 
 #include "platform/log/Log.h"
@@ -55,15 +54,11 @@ std::string JoinWords(const char* hyp) {
 }
 
 // True when `text` can stand in a grammar as it is: lower-case words of letters, digits and
-// apostrophes, none of them a word of the grammar language itself.
+// apostrophes. The grammar language's own words ("public", "grammar") are plain words inside a
+// rule, as the engine reads it.
 bool IsPlainWords(const std::string& text) {
-  static const std::array<std::string_view, 3> kKeywords = {"grammar", "import", "public"};
-  for (const auto& word : PhraseWords(text)) {
-    if (std::find(kKeywords.begin(), kKeywords.end(), word) != kKeywords.end()) return false;
-    if (!std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::islower(c) || std::isdigit(c) || c == '\''; }))
-      return false;
-  }
-  return !text.empty();
+  const auto plain = [](unsigned char c) { return std::islower(c) || std::isdigit(c) || c == '\'' || c == ' '; };
+  return !text.empty() && std::all_of(text.begin(), text.end(), plain);
 }
 
 cmd_ln_t* MakeConfig(const PocketSphinxModelPaths& paths, PocketSphinxDecoder::Search search, int postSpeechFrames,
@@ -205,20 +200,13 @@ bool PocketSphinxDecoder::AddWord(const std::string& word, const std::string& ph
   return ps_add_word(decoder_, word.c_str(), phones.c_str(), update ? TRUE : FALSE) >= 0;
 }
 
-bool PocketSphinxDecoder::SetPhrases(std::span<const std::string> phrases, const std::string& rival,
-                                     int rivalLog10Weight) {
+bool PocketSphinxDecoder::SetPhrases(std::span<const std::string> phrases) {
   if (!decoder_ || phrases.empty()) return false;
+  if (!std::all_of(phrases.begin(), phrases.end(), IsPlainWords)) return false;
   AddMissingWords(phrases);
-  // Weights go on bare word sequences: the engine drops the weight of a parenthesised group.
   std::string alternatives;
   for (const auto& phrase : phrases) alternatives += (alternatives.empty() ? "/1/ " : " | /1/ ") + phrase;
-  std::string grammar = "#JSGF V1.0;\ngrammar expected;\npublic <phrase> = " + alternatives;
-  if (!rival.empty()) {
-    if (!IsPlainWords(rival)) return false;
-    AddMissingWords(std::span(&rival, 1));
-    grammar += " | /1e" + std::to_string(rivalLog10Weight) + "/ " + rival;
-  }
-  grammar += ";\n";
+  const std::string grammar = "#JSGF V1.0;\ngrammar expected;\npublic <phrase> = " + alternatives + ";\n";
   // A search cannot be replaced while it is the current one, so each grammar gets a new name.
   const std::string name = "phrases" + std::to_string(++grammarGeneration_);
   if (ps_set_jsgf_string(decoder_, name.c_str(), grammar.c_str()) < 0 || ps_set_search(decoder_, name.c_str()) < 0) {

@@ -67,11 +67,10 @@ class PocketSphinxDecoder {
   /// to the model; `update` rebuilds the search (pass true on the last word of a batch).
   bool AddWord(const std::string& word, const std::string& phones, bool update);
   /// Replaces the grammar by one alternative per phrase (lower-case words; those beyond the
-  /// vocabulary are added from the model's dictionary) and, when `rival` is not empty, one more
-  /// for `rival` with a prior of 10^`rivalLog10Weight` against each phrase's 1. False when the
-  /// rival is not plain lower-case words, or, with an error logged, when the decoder rejects the
-  /// grammar. Takes effect at the next utterance.
-  bool SetPhrases(std::span<const std::string> phrases, const std::string& rival = {}, int rivalLog10Weight = 0);
+  /// vocabulary are added from the model's dictionary). False when a phrase is not plain
+  /// lower-case words, or, with an error logged, when the decoder rejects the grammar. Takes
+  /// effect at the next utterance.
+  bool SetPhrases(std::span<const std::string> phrases);
   /// Adds the words of `phrases` beyond this decoder's dictionary from the model's full
   /// dictionary (a warning names any the search refuses). Never during an utterance: the engine
   /// rebuilds its search for them.

@@ -1,8 +1,12 @@
 #include "platform/speech/detail/PocketSphinxRecognizer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "platform/log/Log.h"
+#include "platform/speech/EditDistance.h"
 #include "platform/speech/detail/PocketSphinxDictionary.h"
 #include "platform/speech/detail/PocketSphinxPronunciations.h"
 #include "platform/speech/detail/PronunciationGuess.h"
@@ -16,9 +20,34 @@ constexpr size_t kChunkSamples = 800;  // 50 ms
 // Audio kept from before the voice-activity detection noticed speech (it starts late).
 constexpr size_t kLeadSamples = kDecoderRate;  // 1 s
 
+// Contractions and their long forms, as the dictionary spells them: "i am ready" is the phrase
+// "i'm ready" said in full.
+constexpr std::pair<std::string_view, std::string_view> kContractions[] = {
+    {"i'm", "i am"},         {"you're", "you are"},     {"we're", "we are"},     {"they're", "they are"},
+    {"it's", "it is"},       {"that's", "that is"},     {"what's", "what is"},   {"there's", "there is"},
+    {"let's", "let us"},     {"i've", "i have"},        {"you've", "you have"},  {"we've", "we have"},
+    {"i'll", "i will"},      {"you'll", "you will"},    {"we'll", "we will"},    {"i'd", "i would"},
+    {"don't", "do not"},     {"doesn't", "does not"},   {"didn't", "did not"},   {"isn't", "is not"},
+    {"aren't", "are not"},   {"wasn't", "was not"},     {"can't", "can not"},    {"cannot", "can not"},
+    {"won't", "will not"},   {"wouldn't", "would not"}, {"couldn't", "could not"}, {"shouldn't", "should not"},
+    {"haven't", "have not"}, {"hasn't", "has not"},
+};
+
+// `text` (normalized words) with every contraction written out.
+std::string WithoutContractions(const std::string& text) {
+  std::string out;
+  for (const auto& word : PhraseWords(text)) {
+    const auto* found = std::find_if(std::begin(kContractions), std::end(kContractions),
+                                     [&](const auto& c) { return c.first == word; });
+    out += (out.empty() ? "" : " ") + (found != std::end(kContractions) ? std::string(found->second) : word);
+  }
+  return out;
+}
+
 }  // namespace
 
-PocketSphinxRecognizer::PocketSphinxRecognizer(RecognizerOptions options) : options_(std::move(options)) {
+PocketSphinxRecognizer::PocketSphinxRecognizer(RecognizerOptions options)
+    : options_(std::move(options)), endSilenceFrames_(options_.postSpeechFrames) {
   const auto paths = PocketSphinxModelPaths::InFolder(options_.modelFolder);
   lm_ = std::make_unique<PocketSphinxDecoder>(paths, PocketSphinxDecoder::Search::LanguageModel,
                                               options_.postSpeechFrames);
@@ -127,11 +156,7 @@ void PocketSphinxRecognizer::AddGuessedWords(PocketSphinxDecoder& decoder) {
                    ") were refused by the search; the phrases with it cannot be heard");
 }
 
-int PocketSphinxRecognizer::PhoneCount(const std::string& phrase) const {
-  int count = 0;
-  for (const auto& word : PhraseWords(phrase)) count += int(PhraseWords(Pronunciation(word).value_or("")).size());
-  return count;
-}
+int PocketSphinxRecognizer::PhoneCount(const std::string& phrase) const { return int(Phones(phrase).size()); }
 
 void PocketSphinxRecognizer::BeginUtterance() {
   if (phrasesChanged_) {
@@ -145,6 +170,8 @@ void PocketSphinxRecognizer::BeginUtterance() {
     if (grammar_) AddGuessedWords(*grammar_);
   }
   utteranceAudio_.clear();
+  loudestFrame_ = 0.0;
+  trailingSilentFrames_ = 0;
   lm_->StartUtterance();
 }
 
@@ -152,6 +179,10 @@ void PocketSphinxRecognizer::Process(std::span<const std::int16_t> samples, std:
   if (!Ok()) return;
   for (size_t at = 0; at < samples.size(); at += kChunkSamples)
     ProcessChunk(samples.subspan(at, std::min(kChunkSamples, samples.size() - at)), out);
+  if (speechSeen_ && EndsEarly()) {
+    endSilenceFrames_ = trailingSilentFrames_;
+    EndUtterance(out);
+  }
   if (!speechSeen_) return;
   const std::string partial = lm_->Partial().text;
   if (partial.empty() || partial == lastInterim_) return;
@@ -161,6 +192,7 @@ void PocketSphinxRecognizer::Process(std::span<const std::int16_t> samples, std:
 
 void PocketSphinxRecognizer::ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out) {
   lm_->Process(chunk);
+  if (options_.earlyEndFrames > 0 && !phrases_.empty()) MeasureSilence(chunk);
   if (grammar_ || !voiceLearnt_) {
     utteranceAudio_.insert(utteranceAudio_.end(), chunk.begin(), chunk.end());
     if (!speechSeen_ && utteranceAudio_.size() > kLeadSamples)
@@ -181,9 +213,49 @@ bool PocketSphinxRecognizer::IsPhrase(const std::string& text) const {
   return std::find(phrases_.begin(), phrases_.end(), text) != phrases_.end();
 }
 
+std::optional<std::string> PocketSphinxRecognizer::PhraseMeant(const std::string& heard) const {
+  if (heard.empty()) return std::nullopt;
+  const std::string meant = WithoutContractions(heard);
+  const auto found = std::find_if(phrases_.begin(), phrases_.end(),
+                                  [&](const std::string& p) { return WithoutContractions(p) == meant; });
+  if (found == phrases_.end()) return std::nullopt;
+  return *found;
+}
+
+// Waiting for the engine's half second of silence, and then for the block that completes it,
+// is most of the delay before a phrase's event. A phrase the language model already hears needs
+// neither, unless the speaker may be going on to a longer phrase that starts with it.
+bool PocketSphinxRecognizer::EndsEarly() const {
+  if (options_.earlyEndFrames <= 0 || phrases_.empty()) return false;
+  const auto meant = PhraseMeant(lm_->Partial().text);
+  if (!meant) return false;
+  const std::string& partial = *meant;
+  const bool startsAnother = std::any_of(phrases_.begin(), phrases_.end(), [&](const std::string& p) {
+    return p.size() > partial.size() && p.starts_with(partial + ' ');
+  });
+  return !startsAnother && trailingSilentFrames_ >= options_.earlyEndFrames;
+}
+
+// Counts the 10 ms frames of silence that end the audio so far, relative to the loudest frame
+// of the utterance: the engine's own detection says only whether it still waits.
+void PocketSphinxRecognizer::MeasureSilence(std::span<const std::int16_t> samples) {
+  constexpr size_t kFrame = kDecoderRate / 100;
+  const double belowPeak = std::pow(10.0, -kSilenceBelowPeakDecibels / 10.0);
+  for (std::int16_t sample : samples) {
+    partialFrame_.push_back(sample);
+    if (partialFrame_.size() < kFrame) continue;
+    double level = 0.0;
+    for (std::int16_t v : partialFrame_) level += double(v) * double(v);
+    level /= double(kFrame);
+    partialFrame_.clear();
+    loudestFrame_ = std::max(loudestFrame_, level);
+    trailingSilentFrames_ = level < loudestFrame_ * belowPeak ? trailingSilentFrames_ + 1 : 0;
+  }
+}
+
 int PocketSphinxRecognizer::SpeechFrames(int searchedFrames) const {
   // The frames searched include the silence kept around speech by the voice-activity detection.
-  return searchedFrames - kPreSpeechFrames - options_.postSpeechFrames;
+  return searchedFrames - kPreSpeechFrames - endSilenceFrames_;
 }
 
 // Cheap test before the grammar search: other talk lasts longer than any phrase takes to say,
@@ -194,21 +266,39 @@ bool PocketSphinxRecognizer::FitsAPhrase(int searchedFrames, int heardPhones) co
          heardPhones <= options_.maxHeardPhonesPerPhone * most;
 }
 
-// The phrase the utterance fits best when it beats what the language model heard, or nothing
-// (also when the utterance is too long to be the phrase). Words the language model picked for
-// a long sentence over hiss can fit the sound worse than a phrase forced onto it ("let us talk
-// about the schedule tomorrow" went to "ask open questions"); their phones still outnumber
-// the phrase's.
+std::vector<std::string> PocketSphinxRecognizer::Phones(const std::string& text) const {
+  std::vector<std::string> phones;
+  for (const auto& word : PhraseWords(text))
+    for (auto& phone : PhraseWords(Pronunciation(word).value_or(""))) phones.push_back(std::move(phone));
+  return phones;
+}
+
+// The phrase the utterance fits best, when it fits the sound nearly as well as what the language
+// model heard and sounds like it; or nothing (also when the utterance is too long to be the
+// phrase). Both are searched alone over the same audio, so that neither's score depends on the
+// other's words being in the grammar. Words the language model picked for a long sentence over
+// hiss can fit the sound worse than a phrase ("let us talk about the schedule tomorrow" and "ask
+// open questions"); their phones still outnumber the phrase's.
 DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard, int heardPhones) {
-  if (!grammar_->SetPhrases(phrases_, heard, options_.rivalLog10Weight)) return {};
+  if (!grammar_->SetPhrases(phrases_)) return {};
+  DecoderHypothesis phrase = DecodeWithGrammar();
+  if (!IsPhrase(phrase.text)) return {};
+  const auto phrasePhones = Phones(phrase.text);
+  const int phones = std::max(int(phrasePhones.size()), 1);
+  if (heardPhones > options_.maxHeardPhonesPerPhone * phones) return {};
+  if (SpeechFrames(phrase.frames) > options_.maxFramesPerPhone * phones) return {};
+  if (EditDistance(Phones(heard), phrasePhones) > options_.maxPhoneEditsPerPhone * phones) return {};
+  if (!grammar_->SetPhrases(std::span(&heard, 1))) return {};
+  const DecoderHypothesis rival = DecodeWithGrammar();
+  if (rival.text.empty()) return phrase;
+  return phrase.score - rival.score >= -options_.scoreMarginPerPhone * phones ? phrase : DecoderHypothesis{};
+}
+
+DecoderHypothesis PocketSphinxRecognizer::DecodeWithGrammar() {
   grammar_->StartUtterance();
   grammar_->AdoptNormalization(*lm_);
   grammar_->Process(utteranceAudio_);
-  DecoderHypothesis phrase = grammar_->EndUtterance();
-  if (!IsPhrase(phrase.text)) return {};
-  const int phones = std::max(PhoneCount(phrase.text), 1);
-  if (heardPhones > options_.maxHeardPhonesPerPhone * phones) return {};
-  return SpeechFrames(phrase.frames) <= options_.maxFramesPerPhone * phones ? phrase : DecoderHypothesis{};
+  return grammar_->EndUtterance();
 }
 
 // The first utterance was heard with the model's own starting spectral mean, far from most
@@ -226,14 +316,16 @@ void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
   // The final pass can drop every word of a short utterance that the first pass heard.
   if (result.heard.text.empty()) result.heard.text = lastInterim_;
   const std::string& heard = result.heard.text;
-  if (grammar_ && !phrases_.empty() && !heard.empty() && !IsPhrase(heard)) {
+  const auto meant = PhraseMeant(heard);
+  if (grammar_ && !phrases_.empty() && !heard.empty() && !meant) {
     const int heardPhones = PhoneCount(heard);
     if (FitsAPhrase(result.heard.frames, heardPhones)) result.phraseSearch = SearchPhrases(heard, heardPhones);
   }
-  result.expectedPhrase = IsPhrase(heard) || IsPhrase(result.phraseSearch.text);
-  result.transcript = IsPhrase(result.phraseSearch.text) ? result.phraseSearch.text : heard;
+  result.expectedPhrase = meant || IsPhrase(result.phraseSearch.text);
+  result.transcript = IsPhrase(result.phraseSearch.text) ? result.phraseSearch.text : meant.value_or(heard);
   speechSeen_ = false;
   lastInterim_.clear();
+  endSilenceFrames_ = options_.postSpeechFrames;
   BeginUtterance();
   if (!result.transcript.empty()) out.push_back(std::move(result));
 }

@@ -24,19 +24,32 @@ namespace platform::speech::detail {
 
 class PocketSphinxDictionary;
 
-// The limits were chosen with bench_voice_understanding over espeak-ng and flite voices, with
-// digital silence and over hiss, one recogniser per voice: the frames and the rival are the
-// loosest that turned none of its other sentences into a phrase.
+// The limits were chosen with bench_voice_understanding over flite's and espeak-ng's voices,
+// with digital silence and over hiss, one recogniser per voice: the loosest that turned none of
+// its other sentences, short replies and near neighbours into a phrase.
 /// Longest speech per phone, in 10 ms frames, of an utterance still taken for the phrase the
 /// grammar chose.
-inline constexpr double kMaxFramesPerPhone = 16.0;
+inline constexpr double kMaxFramesPerPhone = 20.0;
 /// Most phones the language model may have heard, per phone of the phrase the grammar chose,
 /// for the utterance still to be taken for that phrase. The bench's phrases were heard as at
 /// most 1.6 times their phones; sentences that passed the other limits, as 1.9 and 2.3 times.
 inline constexpr double kMaxHeardPhonesPerPhone = 1.75;
-/// Prior of the language model's words against each phrase in the phrase search, as a power of
-/// ten: 10^-19 (at 10^-20 "not yet" heard as "yeah" became "yes").
-inline constexpr int kRivalLog10Weight = -19;
+/// Most phones, per phone of the phrase, that would have to change for the language model's
+/// words to become the phrase ("better phrase" is 0.25 from "paraphrase", "i know the feeling"
+/// 0.3 from "name the feeling", "thanks" 1.0 from "i'm ready").
+inline constexpr double kMaxPhoneEditsPerPhone = 0.6;
+/// How far, per phone of the phrase, its grammar score may fall below that of the language
+/// model's words searched alone over the same audio (the engine's scaled log units).
+inline constexpr double kScoreMarginPerPhone = 50.0;
+
+/// Silence, in 10 ms frames at the end of a block of audio, that ends an utterance the language
+/// model already hears as an expected phrase: the next block is half a second away, and the
+/// engine's own detection waits for half a second of silence.
+inline constexpr int kEarlyEndFrames = 20;
+/// A 10 ms frame counts as silence for that when it is this many decibels below the loudest of
+/// its utterance: digital silence and a quiet microphone's hiss (40 dB down) are; a noisier room
+/// never is, and then only the engine's detection ends utterances.
+inline constexpr double kSilenceBelowPeakDecibels = 35.0;
 
 /// One transcript the recogniser produced.
 struct RecognizerResult {
@@ -54,8 +67,10 @@ struct RecognizerOptions {
   int postSpeechFrames = 50;       // 10 ms frames of silence that end an utterance
   bool interimResults = true;
   double maxFramesPerPhone = kMaxFramesPerPhone;
-  int rivalLog10Weight = kRivalLog10Weight;
   double maxHeardPhonesPerPhone = kMaxHeardPhonesPerPhone;
+  double maxPhoneEditsPerPhone = kMaxPhoneEditsPerPhone;
+  double scoreMarginPerPhone = kScoreMarginPerPhone;
+  int earlyEndFrames = kEarlyEndFrames;  // 0: utterances end only where the engine's detection says
 };
 
 class PocketSphinxRecognizer {
@@ -75,7 +90,9 @@ class PocketSphinxRecognizer {
   /// phrase with a word neither gives phones for (digits) is left out. Each warning names the
   /// phrase, once per phrase.
   void SetExpectedPhrases(const std::vector<std::string>& phrases);
-  /// Decodes 16-bit 16 kHz mono samples and appends the results they completed to `out`.
+  /// Decodes one block of 16-bit 16 kHz mono samples and appends the results it completed to
+  /// `out`. At the end of the block, an utterance the language model hears as an expected phrase
+  /// (and not the start of a longer one) ends once earlyEndFrames of silence end the block.
   void Process(std::span<const std::int16_t> samples, std::vector<RecognizerResult>& out);
   /// Ends the utterance in progress (end of stream) and appends its final result, if any.
   void Finish(std::vector<RecognizerResult>& out);
@@ -88,6 +105,8 @@ class PocketSphinxRecognizer {
   void MakePhraseSearch();
   std::optional<std::string> Pronunciation(const std::string& word) const;
   int PhoneCount(const std::string& phrase) const;
+  std::vector<std::string> Phones(const std::string& text) const;
+  DecoderHypothesis DecodeWithGrammar();
   void BeginUtterance();
   void EndUtterance(std::vector<RecognizerResult>& out);
   void ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out);
@@ -99,6 +118,10 @@ class PocketSphinxRecognizer {
   bool grammarFailed_ = false;
   std::shared_ptr<const PocketSphinxDictionary> dictionary_;
   bool IsPhrase(const std::string& text) const;
+  // The expected phrase `heard` is, contractions written out or not ("i am ready", "i'm ready").
+  std::optional<std::string> PhraseMeant(const std::string& heard) const;
+  bool EndsEarly() const;
+  void MeasureSilence(std::span<const std::int16_t> samples);
   int SpeechFrames(int searchedFrames) const;
   bool FitsAPhrase(int searchedFrames, int heardPhones) const;
   DecoderHypothesis SearchPhrases(const std::string& heard, int heardPhones);
@@ -115,6 +138,11 @@ class PocketSphinxRecognizer {
   std::vector<std::int16_t> utteranceAudio_;
   bool speechSeen_ = false;
   bool voiceLearnt_ = false;  // an utterance with words has taught the engine the spectral mean
+  int endSilenceFrames_ = 0;  // frames of silence searched after the speech of the utterance ending
+  // Levels (mean square of 10 ms frames) of the audio since the utterance began, for ending early.
+  double loudestFrame_ = 0.0;
+  int trailingSilentFrames_ = 0;
+  std::vector<std::int16_t> partialFrame_;  // samples of a 10 ms frame not yet complete
   std::string lastInterim_;  // latest first-pass words of the utterance being heard
 };
 
