@@ -106,9 +106,11 @@ TEST(PocketSphinxRecognizerTest, APhraseSaidWithItsContractionWrittenOutIsThePhr
 }
 
 TEST(PocketSphinxRecognizerTest, APhraseTheLanguageModelHearsEndsWithTheBlockThatHoldsAFifthOfASecondOfSilence) {
-  // One block of the phrase and 0.3 s of silence: the engine's own detection waits for half a
-  // second of it, so without ending early the phrase waits for the next block.
-  const auto pcm = Spoken("Try again", "rms", 160, 0.3);
+  // After a sentence that teaches the recogniser the voice, one block of the phrase and 0.3 s of
+  // silence: the engine's own detection waits for half a second of it, so without ending early
+  // the phrase waits for the next block.
+  const auto before = Spoken("I think the numbers look fine", "rms");
+  const auto phrase = Spoken("Try again", "rms", 160, 0.3);
   for (const int earlyEnd : {0, kEarlyEndFrames}) {
     SCOPED_TRACE(earlyEnd);
     RecognizerOptions options;
@@ -116,7 +118,10 @@ TEST(PocketSphinxRecognizerTest, APhraseTheLanguageModelHearsEndsWithTheBlockTha
     PocketSphinxRecognizer recognizer(WithModel(options));
     recognizer.SetExpectedPhrases({"try again", "next"});
     std::vector<RecognizerResult> results;
-    recognizer.Process(pcm, results);
+    recognizer.Process(before, results);
+    ASSERT_EQ(results.size(), 1u);
+    results.clear();
+    recognizer.Process(phrase, results);
     if (earlyEnd == 0) {
       EXPECT_TRUE(results.empty());
       continue;
