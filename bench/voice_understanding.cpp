@@ -2,7 +2,8 @@
 // phrases heard exactly while the recogniser is told them, and the share of other sentences
 // reported as one of them (a false click). The recogniser is told one set of phrases at a time,
 // as the application's steps tell it theirs: the call to action, voice buttons of one word or
-// two, one part's two dialog options at a time and the card quiz's behaviours. Under each set it
+// two, one conversation part's options at a time and the card quiz's behaviours, the shipped
+// ones read from the content folder. Under each set it
 // hears the set's phrases, near neighbours of them (a word off, or sounding alike), short
 // replies and answer-like sentences. The corpora are flite's voices at several speeds (closer
 // to a person's) and espeak-ng's formant voices, which the en-us model hears poorly. Each is
@@ -19,11 +20,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/speech/EditDistance.h"
 #include "platform/speech/PocketSphinxClient.h"
@@ -38,31 +44,87 @@ using namespace platform::speech::detail;
 
 // Phrases the recogniser is told together, and sentences close to them that are not them.
 struct PhraseSet {
-  const char* name;
+  std::string name;
   std::vector<std::string> phrases;
   std::vector<std::string> neighbours;
 };
 
-// The shipped content's phrases (the call to action, the conversation's options, the quiz's
-// behaviours) and the voice buttons' words.
-const std::vector<PhraseSet> kSets = {
-    {"call to action", {"I'm ready"}, {"I'm not ready", "Are you ready", "I'm already here", "Ready when you are"}},
-    {"voice buttons",
-     {"Start", "Next", "Continue", "Yes", "No", "Try again", "Hello Marla"},
-     {"Stop", "Text me", "Now", "Guess so", "Try harder", "Hello there", "Can you help"}},
-    {"dialog, first part",
-     {"Of course. What's on your mind?", "Sure, but can we keep it quick?"},
-     {"Of course", "What is on the menu", "Can we keep it"}},
-    {"dialog, second part",
-     {"Why didn't you push back on Theo?", "That sounds hard. How did it feel?"},
-     {"Why did you push", "That sounds good", "How did it go"}},
-    {"dialog, third part",
-     {"What would help you most right now?", "Everyone has bad weeks."},
-     {"What would you do now", "Everyone was there", "Bad weeks happen"}},
-    {"card quiz",
-     {"Paraphrase", "Ask open questions", "Name the feeling", "Stay silent", "Summarise"},
-     {"A pair of phrases", "Ask more questions", "I know the feeling", "Stay calm", "Some advice"}},
+// Near neighbours of the shipped content's phrases: a word off, part of one, or sounding alike.
+const std::vector<std::string> kCallToActionNeighbours = {"I'm not ready", "Are you ready", "I'm already here",
+                                                          "Ready when you are"};
+const std::vector<std::vector<std::string>> kDialogNeighbours = {
+    {"Come and sit down", "Tell me what happened", "I only have five minutes"},
+    {"Why didn't you tell me", "That sounds like fun", "What was it like"},
+    {"What would help", "Don't worry", "Everyone has a bad day"},
 };
+const std::vector<std::string> kQuizNeighbours = {"Ask a question", "I know the feeling", "Keep listening",
+                                                  "Repeat after me", "Use your name"};
+
+std::optional<std::string> ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+// The first string value of `key` anywhere in `node`.
+std::optional<std::string> FindString(const nlohmann::json& node, const std::string& key) {
+  if (node.is_object() && node.contains(key) && node[key].is_string()) return node[key].get<std::string>();
+  if (!node.is_object() && !node.is_array()) return std::nullopt;
+  for (const auto& child : node)
+    if (auto found = FindString(child, key)) return found;
+  return std::nullopt;
+}
+
+// The second cell of a CSV line (commas inside double quotes do not split; "" is a quote).
+std::string SecondCell(const std::string& line) {
+  std::string cell;
+  int column = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < line.size() && column < 2; ++i) {
+    const char c = line[i];
+    if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') cell += line[++i];
+    else if (c == '"') quoted = !quoted;
+    else if (c == ',' && !quoted) ++column;
+    else if (column == 1 && c != '\r') cell += c;
+  }
+  return cell;
+}
+
+// The call to action, the voice buttons' words, each conversation part's options and the card
+// quiz's behaviours, the shipped ones read from the content folder.
+std::vector<PhraseSet> PhraseSets() {
+  const std::string content = VELMORA_SOURCE_DIR "/content/";
+  std::vector<PhraseSet> sets;
+  const auto step = ReadText(content + "templates/steps/voice-check.json");
+  const auto cta = step ? FindString(nlohmann::json::parse(*step, nullptr, false), "ctaPhrase") : std::nullopt;
+  if (cta) sets.push_back({"call to action", {*cta}, kCallToActionNeighbours});
+  else std::printf("no call to action: content/templates/steps/voice-check.json holds no ctaPhrase\n");
+  sets.push_back({"voice buttons",
+                  {"Start", "Next", "Continue", "Yes", "No", "Try again", "Hello Marla"},
+                  {"Stop", "Text me", "Now", "Guess so", "Try harder", "Hello there", "Can you help"}});
+  const auto dialogText = ReadText(content + "Scripts/dialog.json");
+  const auto dialog = dialogText ? nlohmann::json::parse(*dialogText, nullptr, false) : nlohmann::json();
+  if (!dialog.is_object() || !dialog.contains("parts")) std::printf("no conversation: content/Scripts/dialog.json has no parts\n");
+  for (size_t part = 0; dialog.is_object() && dialog.contains("parts") && part < dialog["parts"].size(); ++part) {
+    PhraseSet set{"dialog, part " + std::to_string(part + 1), {}, {}};
+    for (const auto& option : dialog["parts"][part].value("userOptions", nlohmann::json::array()))
+      if (option.is_string()) set.phrases.push_back(option.get<std::string>());
+    if (part < kDialogNeighbours.size()) set.neighbours = kDialogNeighbours[part];
+    if (!set.phrases.empty()) sets.push_back(std::move(set));
+  }
+  PhraseSet quiz{"card quiz", {}, kQuizNeighbours};
+  std::istringstream cards(ReadText(content + "CardGame/Cards.csv").value_or(""));
+  std::string line;
+  for (bool header = true; std::getline(cards, line); header = false)
+    if (!header && !SecondCell(line).empty()) quiz.phrases.push_back(SecondCell(line));
+  if (!quiz.phrases.empty()) sets.push_back(std::move(quiz));
+  else std::printf("no card quiz: content/CardGame/Cards.csv holds no behaviours\n");
+  return sets;
+}
+
+const std::vector<PhraseSet> kSets = PhraseSets();
 
 const std::vector<std::string> kShortReplies = {"Okay", "Sure", "Thanks",   "I see",  "Not yet", "Good morning",
                                                 "Maybe later", "Right", "Hmm", "Uh huh", "Really", "Go on",
@@ -264,8 +326,8 @@ void Dump(const VoiceStream& voice, const std::vector<std::vector<RecognizerResu
   static const char* kinds[] = {"EXPECTED ", "NEIGHBOUR", "REPLY    ", "SENTENCE "};
   for (size_t i = 0; i < voice.stream.size(); ++i) {
     const Heard& h = voice.stream[i];
-    std::printf("%s %-6s %3d [%s] \"%s\"\n", kinds[int(h.kind)], voice.voice.name, voice.voice.wpm, kSets[h.set].name,
-                voice.texts[h.text].c_str());
+    std::printf("%s %-6s %3d [%s] \"%s\"\n", kinds[int(h.kind)], voice.voice.name, voice.voice.wpm,
+                kSets[h.set].name.c_str(), voice.texts[h.text].c_str());
     for (const auto& final : finals[i])
       std::printf("    reported \"%s\"  language model \"%s\"  phrase search \"%s\"\n", final.transcript.c_str(),
                   final.heard.text.c_str(), final.phraseSearch.text.c_str());
