@@ -37,7 +37,7 @@ std::unique_ptr<WindowFrontend> WindowFrontend::Open(Engine& engine, const Windo
   if (!StereoDevice::Current()) frontend->stereo_ = std::make_unique<StereoDevice>(engine);
   for (const auto& [seconds, path] : options.screenshots) window->ScreenshotAt(seconds, path);
   frontend->window_ = std::move(window);
-  frontend->audio_ = std::make_unique<DesktopAudio>(engine);
+  frontend->audio_ = std::make_unique<DesktopAudio>(engine, options.systemMicrophone);
   return frontend;
 }
 

@@ -23,6 +23,8 @@ struct WindowFrontendOptions {
   platform::render::RendererOptions renderer;
   /// Screenshots to take: game time in seconds and PNG file path.
   std::vector<std::pair<double, std::string>> screenshots;
+  /// Listen to the system's microphone (off when the session feeds its own).
+  bool systemMicrophone = true;
 };
 
 /// True when the environment names a display server (DISPLAY or WAYLAND_DISPLAY).

@@ -87,7 +87,7 @@ void PrintFeedback(std::ostream& out) {
   out << line << "\n";
 }
 
-void PrintSummary(const TraineeRunResult& result, const session::Session& session, std::ostream& out) {
+void PrintSummary(const TraineeRunResult& result, const session::Session& session, bool realTime, std::ostream& out) {
   out << "\nSummary: " << result.stepsStarted << " steps started, run ended ("
       << session::EndReasonName(session.Reason()) << ")";
   out << (result.reachedLastStep ? ", the last step was reached\n" : ", the last step was NOT reached\n");
@@ -104,7 +104,8 @@ void PrintSummary(const TraineeRunResult& result, const session::Session& sessio
   out << Format("  %.1f s of game time in %.3f s of wall time", result.gameSeconds, result.wallSeconds);
   out << Format(" (%.3f s waiting for the recogniser, %.3f s synthesizing speech before the run)\n",
                 result.recognitionWaitSeconds, result.synthesisSeconds);
-  out << Format("  %.0f times faster than real time, speech work aside\n", result.SpeedFactor());
+  if (realTime) out << "  played in real time\n";
+  else out << Format("  %.0f times faster than real time, speech work aside\n", result.SpeedFactor());
 }
 
 }  // namespace
@@ -115,7 +116,7 @@ double TraineeRunResult::SpeedFactor() const {
 }
 
 TraineeRunResult RunTrainee(session::Session& session, const std::string& scriptPath, std::ostream& out,
-                            std::ostream& err) {
+                            std::ostream& err, session::Frontend* frontend) {
   TraineeRunResult result;
   ScriptErrors errors;
   std::optional<Script> script = LoadScript(scriptPath, errors);
@@ -157,7 +158,9 @@ TraineeRunResult RunTrainee(session::Session& session, const std::string& script
   while (trainee.StalledStep().empty()) {
     result.recognitionWaitSeconds += AwaitRecognition();
     AwaitLocalFiles();
+    if (frontend && !frontend->BeginFrame()) break;
     if (!session.Step()) break;
+    if (frontend) frontend->EndFrame(session.GameSeconds());
   }
   result.wallSeconds = SecondsSince(start);
   session.StepStarted.Remove(started);
@@ -168,7 +171,7 @@ TraineeRunResult RunTrainee(session::Session& session, const std::string& script
     PrintStep(trainee.Reports().back(), ++number, out);
   result.reachedLastStep = lastStarted && result.stalledStep.empty() &&
                            (session.Reason() == session::EndReason::ScenarioOver || session.Reason() == session::EndReason::Quit);
-  PrintSummary(result, session, out);
+  PrintSummary(result, session, frontend != nullptr, out);
   return result;
 }
 

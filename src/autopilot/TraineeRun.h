@@ -9,8 +9,9 @@
 #include <string>
 
 namespace quillfern::session {
+class Frontend;
 class Session;
-}
+}  // namespace quillfern::session
 
 namespace quillfern::autopilot {
 
@@ -35,8 +36,9 @@ struct TraineeRunResult {
 };
 
 /// Plays `session` (started, no frame run yet) with the trainee script at `scriptPath`, writing
-/// progress and the summary to `out` and problems with the script to `err`.
+/// progress and the summary to `out` and problems with the script to `err`. With `frontend` (a
+/// window), each frame goes through it and closing it ends the run.
 TraineeRunResult RunTrainee(session::Session& session, const std::string& scriptPath, std::ostream& out,
-                            std::ostream& err);
+                            std::ostream& err, session::Frontend* frontend = nullptr);
 
 }  // namespace quillfern::autopilot

@@ -205,9 +205,12 @@ bool Session::ChooseScenario() {
 }
 
 void Session::SetUpDevices() {
-  if (!options_.headless) return;
-  services_->audioOutput = std::make_unique<platform::AudioHeadlessOutput>();
-  engine_->AddSystem(services_->audioOutput.get());
+  if (options_.headless) {
+    services_->audioOutput = std::make_unique<platform::AudioHeadlessOutput>();
+    engine_->AddSystem(services_->audioOutput.get());
+  } else if (!options_.scriptedMicrophone) {
+    return;  // the window's devices
+  }
   services_->microphone = std::make_unique<platform::Microphone>();
   platform::AudioClipPtr clip;
   if (!options_.micFile.empty()) {
@@ -216,6 +219,7 @@ void Session::SetUpDevices() {
     if (!clip) PrintProblem(error + "; the microphone hears silence");
   }
   microphone_ = &services_->microphone->AddDevice<platform::MicrophoneFileDevice>("Headless microphone", clip);
+  if (!options_.headless) return;
   // A headless run is a phone without a screen: choosing the viewer headset loads "cardboard"
   // and changes how buttons are pressed, as it would on the phone.
   if (!platform::StereoDevice::Current()) services_->stereo = std::make_unique<platform::StereoDevice>(*engine_);

@@ -57,7 +57,8 @@ class Session {
   platform::Node* CurrentStep() const;
   /// Name of the current step ("" between steps): its analytics name, else its node's name.
   const std::string& CurrentStepName() const { return currentName_; }
-  /// The headless microphone (audio queued on it reaches the recogniser), or nullptr with a window.
+  /// The file-fed microphone (audio queued on it reaches the recogniser): headless runs and
+  /// window runs with a scripted microphone have one; nullptr when the system's microphone listens.
   platform::MicrophoneFileDevice* Microphone() const { return microphone_; }
 
   /// A step was instantiated: its name and the game time in seconds.

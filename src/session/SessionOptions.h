@@ -29,6 +29,9 @@ struct SessionOptions {
   std::string analyticsBackend = "local";
   /// No window: simulated clock, headless audio output and microphone.
   bool headless = true;
+  /// With a window: the microphone hears the mic file or the scripted trainee, not the
+  /// system's capture device, as a headless run would (a demo played in a window).
+  bool scriptedMicrophone = false;
 };
 
 }  // namespace quillfern::session

@@ -150,7 +150,7 @@ TEST(Microphone, DiskCaptureFeedsTheDeviceAndItsWritePositionAdvances) {
   Engine engine;
   DesktopAudio audio(engine);
   ASSERT_TRUE(audio.HasMicrophoneDevice());
-  Microphone& microphone = audio.GetMicrophone();
+  Microphone& microphone = *audio.GetMicrophone();
   ASSERT_EQ(microphone.Devices().front(), MicrophoneSdlDevice::kDefaultName);
   AudioClipPtr clip = microphone.Start("", false, 1, 16000);
   ASSERT_NE(clip, nullptr);
@@ -185,10 +185,10 @@ TEST(SoundFallback, WithoutASoundSystemTheRunGoesOnSilentlyAndSaysSoOnce) {
   EXPECT_GT(source.TimeSamples(), 0);
   engine.RunFor(0.1);
   EXPECT_FALSE(source.IsPlaying());
-  AudioClipPtr clip = audio.GetMicrophone().Start("", true, 1, 16000);
+  AudioClipPtr clip = audio.GetMicrophone()->Start("", true, 1, 16000);
   ASSERT_NE(clip, nullptr);
   engine.RunFor(0.25);
-  EXPECT_NEAR(audio.GetMicrophone().GetPosition(""), 4000, 250);
+  EXPECT_NEAR(audio.GetMicrophone()->GetPosition(""), 4000, 250);
   int sound = 0, microphone = 0;
   for (const auto& line : log.Lines()) {
     sound += line.text.rfind("No sound", 0) == 0;

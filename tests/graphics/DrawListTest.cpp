@@ -63,9 +63,12 @@ constexpr auto F = DrawPass::Fade;
 INSTANTIATE_TEST_SUITE_P(
     Passes, DrawOrder,
     ::testing::Values(
-        Case{"opaque items keep the order they were added in, whatever their keys", O,
-             {{"a", O, 5, 1, DrawKind::Mesh}, {"b", O, -3, 9, DrawKind::Mesh}, {"c", S, 0, 0, DrawKind::Mesh}},
-             {"a", "b"}},
+        Case{"opaque items draw near to far, whatever their sorting order", O,
+             {{"far", O, -3, 9, DrawKind::Mesh}, {"near", O, 5, 1, DrawKind::Mesh}, {"c", S, 0, 0, DrawKind::Mesh}},
+             {"near", "far"}},
+        Case{"opaque items at one distance keep the order they were added in", O,
+             {{"a", O, 5, 2, DrawKind::Mesh}, {"b", O, -3, 2, DrawKind::Mesh}, {"c", O, 0, 2, DrawKind::Panel}},
+             {"a", "b", "c"}},
         Case{"a higher sorting order draws later, even when nearer", S,
              {{"near-high", S, 2, 1, DrawKind::Sprite}, {"far-low", S, 0, 9, DrawKind::Sprite}},
              {"far-low", "near-high"}},

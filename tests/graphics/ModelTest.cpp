@@ -126,7 +126,8 @@ TEST(Models, BuiltModelStartsInThePoseItWasModelledIn) {
   // Hiding the head collapses every vertex the head and the bones below it move onto the head.
   SkinnedMeshRenderer& body = meshes[0]->sharedMesh->name == "Body" ? *meshes[0] : *meshes[1];
   Node* head = marla.humanoid->Bone(HumanBone::Head);
-  body.hiddenBone = head;
+  marla.humanoid->SetHeadHidden(true);
+  for (SkinnedMeshRenderer* mesh : meshes) EXPECT_EQ(mesh->hiddenBone.Get(), head);
   body.JointMatrices(joints);
   for (size_t i = 0; i < joints.size(); ++i) {
     Node* bone = body.bones[i].Get();
@@ -134,6 +135,8 @@ TEST(Models, BuiltModelStartsInThePoseItWasModelledIn) {
     if (bone->IsDescendantOf(head)) EXPECT_NEAR(glm::length(moved - bone->Position()), 0.0f, 1e-4f);
     else EXPECT_GT(glm::length(moved - bone->Position()), 0.01f);
   }
+  marla.humanoid->SetHeadHidden(false);
+  for (SkinnedMeshRenderer* mesh : meshes) EXPECT_EQ(mesh->hiddenBone.Get(), nullptr);
   // Morph weights are 0–100; unknown indices change nothing.
   const int blink = body.GetBlendShapeIndex("Blink");
   body.SetBlendShapeWeight(blink, 140.0f);

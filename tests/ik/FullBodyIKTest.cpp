@@ -158,6 +158,22 @@ TEST_F(Solver, SeatedPoseHoldsPelvisFeetAndHeadFrameAfterFrame) {
   }
 }
 
+TEST_F(Solver, TargetsComeFromTheNamedChildrenOfASeat) {
+  Node& seat = scene.CreateRoot("Seat Targets");
+  for (const char* name : {"Head", "Pelvis", "Left Foot", "Left Hand", "Left Elbow Goal"}) seat.CreateChild(name);
+  ik->rightArmTarget = &seat;  // cleared: the seat has no right hand
+  ik->TakeTargetsFrom(seat, 0.7f);
+  EXPECT_EQ(ik->headTarget.Get(), seat.Find("Head"));
+  EXPECT_EQ(ik->pelvisTarget.Get(), seat.Find("Pelvis"));
+  EXPECT_EQ(ik->leftLegTarget.Get(), seat.Find("Left Foot"));
+  EXPECT_EQ(ik->leftArmTarget.Get(), seat.Find("Left Hand"));
+  EXPECT_EQ(ik->leftArmBendGoal.Get(), seat.Find("Left Elbow Goal"));
+  EXPECT_EQ(ik->leftArmBendGoalWeight, 0.7f);
+  EXPECT_EQ(ik->rightArmTarget.Get(), nullptr);
+  EXPECT_EQ(ik->rightArmBendGoalWeight, 0.0f);
+  EXPECT_EQ(ik->chestGoal.Get(), nullptr);
+}
+
 namespace {
 
 // Moves a target in the late frame ticks; the drawing, later in the frame, sees where the hand is.

@@ -8,7 +8,6 @@
 #include "platform/camera/Camera.h"
 #include "platform/content/Content.h"
 #include "platform/graphics/Humanoid.h"
-#include "platform/graphics/SkinnedMeshRenderer.h"
 #include "platform/ik/FullBodyIK.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
@@ -81,21 +80,8 @@ struct OfficeWindow : ::testing::Test {
     ASSERT_TRUE(jun && chair);
     jun->SetPosition(chair->Position());
     jun->SetRotation(chair->Rotation());
-    auto* ik = jun->GetComponent<FullBodyIK>();
-    auto target = [&](const char* name) { return chair->Find(std::string("Seat Targets/") + name); };
-    ik->pelvisTarget = target("Pelvis");
-    ik->headTarget = target("Head");
-    ik->chestGoal = target("Chest Goal");
-    ik->leftLegTarget = target("Left Foot");
-    ik->rightLegTarget = target("Right Foot");
-    ik->leftArmTarget = target("Left Hand");
-    ik->rightArmTarget = target("Right Hand");
-    ik->leftArmBendGoal = target("Left Elbow Goal");
-    ik->rightArmBendGoal = target("Right Elbow Goal");
-    ik->leftArmBendGoalWeight = ik->rightArmBendGoalWeight = 0.4f;
-    std::vector<SkinnedMeshRenderer*> meshes;
-    jun->GetComponentsInChildren(meshes);
-    for (SkinnedMeshRenderer* mesh : meshes) mesh->hiddenBone = ik->head;
+    jun->GetComponent<FullBodyIK>()->TakeTargetsFrom(*chair->Find("Seat Targets"));
+    jun->GetComponent<Humanoid>()->SetHeadHidden(true);
   }
 
   PngImage Shoot(const std::string& name) {

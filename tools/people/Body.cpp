@@ -20,7 +20,9 @@ struct Ring {
   Influences influences;
 };
 
-constexpr int kTubeColumns = 20;
+// Detail is what a person across a table shows at a headset's resolution: about a centimetre
+// or two between vertices on the body, a few millimetres on the face.
+constexpr int kTubeColumns = 12;
 
 // A tube through the rings; closes the first and last ring when asked.
 void AddTube(Mesh& mesh, const std::vector<Ring>& rings, int columns, bool capFirst, bool capLast) {
@@ -104,7 +106,7 @@ void AddTorso(Person& person) {
     float bias;  // which side of a clothing line the row belongs to
   };
   std::vector<Row> rows;
-  const int even = 46;
+  const int even = 28;
   for (int i = 0; i < even; ++i) {
     const float u = u0 + (u1 - u0) * float(i) / float(even - 1);
     for (float line : lines)
@@ -123,18 +125,18 @@ void AddTorso(Person& person) {
     const std::string& neckline = d.top.neckline;
     const float vBottom = neckline == "vneck" ? 0.735f : 0.80f;
     const float vHalf = (neckline == "vneck" ? 0.07f : 0.03f) * Step(vBottom, 0.835f, u);
-    if (u > vBottom) color = Mix(color, dress.skin, Step(vHalf + 0.009f, vHalf - 0.009f, ax) * Step(0.3f, 0.6f, frontness));
+    if (u > vBottom) color = Mix(color, dress.skin, Step(vHalf + 0.016f, vHalf - 0.016f, ax) * Step(0.3f, 0.6f, frontness));
     if (jacketed && u > 0.49f) {
       // An open jacket over the shirt: lapels from the shoulders to the button at the waist.
       const float open = 0.11f * Step(0.60f, 0.82f, u);
-      const float shirt = Step(open + 0.01f, open - 0.01f, ax) * Step(0.3f, 0.6f, frontness);
+      const float shirt = Step(open + 0.016f, open - 0.016f, ax) * Step(0.3f, 0.6f, frontness);
       const float edge = Bell((ax - open - 0.016f) / 0.008f) * Step(0.3f, 0.6f, frontness) * Step(0.61f, 0.65f, u);
       color = Mix(Mix(dress.jacket, dress.jacket * 0.45f, edge), color, shirt);
     }
     return color;
   };
 
-  const int columns = 48;
+  const int columns = 32;
   Mesh& mesh = person.body;
   const std::uint32_t first = mesh.Mark();
   const size_t firstIndex = mesh.indices.size();
@@ -213,7 +215,7 @@ void AddNeck(Person& person) {
   if (neckline == "vneck") return;
   const float low = 0.825f * h, high = (neckline == "collar" ? 0.856f : 0.84f) * h;
   const glm::vec3 colour = d.top.color;
-  const int columns = 32;
+  const int columns = 18;
   Mesh& mesh = person.body;
   const std::uint32_t first = mesh.Mark();
   const size_t firstIndex = mesh.indices.size();
@@ -252,8 +254,8 @@ void AddArms(Person& person) {
     const Frame frame = MakeFrame(dir, {0, 0, 1});
     // Stations along the arm; a sleeve's end is a step, two rings at one place.
     std::vector<std::pair<float, bool>> stations;  // distance from the shoulder joint, past the sleeve
-    for (float t : {-0.026f, -0.024f, -0.019f, -0.012f, -0.005f}) stations.push_back({t, false});
-    for (float t = 0.0f; t < length + 0.004f; t += 0.016f) {
+    for (float t : {-0.026f, -0.018f, -0.007f}) stations.push_back({t, false});
+    for (float t = 0.0f; t < length + 0.004f; t += 0.03f) {
       if (t > sleeveEnd && (stations.back().first <= sleeveEnd)) {
         stations.push_back({sleeveEnd, false});
         stations.push_back({sleeveEnd, true});
@@ -303,15 +305,15 @@ void AddHands(Person& person) {
     const glm::vec3 forwardCheck = thumbward.z < 0 ? -thumbward : thumbward;
     Frame frame{axis, palm, forwardCheck};  // side = across the palm's thickness, front = thumb side
     std::vector<Ring> rings;
-    for (int i = 0; i <= 8; ++i) {
-      const float t = -0.012f + 0.104f * hs * float(i) / 8.0f;
+    for (int i = 0; i <= 4; ++i) {
+      const float t = -0.012f + 0.104f * hs * float(i) / 4.0f;
       Ring r;
       r.centre = wrist + axis * t - palm * 0.002f;
       r.frame = frame;
       const float grow = Step(0.0f, 0.07f * hs, t);
       r.side = (0.016f - 0.004f * grow) * hs;
       r.front = r.back = (0.030f + 0.013f * grow) * hs;
-      if (i == 8) r.front = r.back = r.front * 0.92f;
+      if (i == 4) r.front = r.back = r.front * 0.92f;
       r.exponent = 3.0f;
       r.color = d.skin;
       r.influences = Blend({{lowerArm, 1.0f - Step(-0.01f, 0.02f, t)}, {hand, Step(-0.01f, 0.02f, t)}});
@@ -328,7 +330,7 @@ void AddHands(Person& person) {
     auto addFinger = [&](glm::vec3 base, glm::vec3 dir, glm::vec3 curlToward, float len, float rad, float curl) {
       std::vector<Ring> f;
       glm::vec3 at = base;
-      const int steps = 7;
+      const int steps = 4;
       for (int i = 0; i <= steps; ++i) {
         const float t = float(i) / float(steps);
         const float angle = curl * t;
@@ -345,7 +347,7 @@ void AddHands(Person& person) {
         f.push_back(r);
         at += d2 * (len / float(steps));
       }
-      AddTube(person.body, f, 10, false, true);
+      AddTube(person.body, f, 6, false, true);
     };
     for (const Finger& f : fingers)
       addFinger(wrist + axis * (0.086f * hs) + forwardCheck * (f.across * hs) - palm * 0.001f, axis, palm, f.length * hs,
@@ -370,7 +372,7 @@ void AddLegs(Person& person) {
     // Thigh, knee, calf and ankle radii by height above the knee (positive) or below it.
     const float thigh = hip.y - knee.y, shin = knee.y - ankle.y;
     std::vector<Ring> rings;
-    const int count = 34;
+    const int count = 20;
     for (int i = 0; i < count; ++i) {
       const float y = top + (bottom - top) * float(i) / float(count - 1);
       const bool above = y > knee.y;
@@ -428,7 +430,7 @@ void AddShoes(Person& person) {
     const glm::vec3 ankle = sk.At(name + "Foot");
     const float heel = ankle.z - 0.058f * k, toe = ankle.z + 0.20f * k;
     const float outward = side == 0 ? -0.012f : 0.012f;
-    const int rows = 18, columns = 22;
+    const int rows = 10, columns = 14;
     Mesh& mesh = person.body;
     const std::uint32_t first = mesh.Mark();
     const size_t firstIndex = mesh.indices.size();

@@ -51,7 +51,7 @@ void AddEyes(Person& person) {
     Mesh& eyes = person.eyes;
     const std::uint32_t first = eyes.Mark();
     const size_t firstIndex = eyes.indices.size();
-    const int columns = 20, rows = int(std::size(bands));
+    const int columns = 12, rows = int(std::size(bands));
     AddGrid(eyes, rows, columns, true, [&](int row, int c) {
       const Band& b = bands[size_t(row)];
       const float around = 360.0f * float(c) / float(columns);
@@ -70,7 +70,7 @@ void AddEyes(Person& person) {
     Mesh& body = person.body;
     const std::uint32_t lidFirst = body.Mark();
     const size_t lidIndex = body.indices.size();
-    const int lidRows = 10, lidColumns = 15;
+    const int lidRows = 7, lidColumns = 9;
     AddGrid(body, lidRows, lidColumns, false, [&](int row, int c) {
       const float el = row == 0 ? 23.0f : 25.0f + 75.0f * float(row - 1) / float(lidRows - 2);
       const float az = -58.0f + 116.0f * float(c) / float(lidColumns - 1);
@@ -92,9 +92,9 @@ void AddEyes(Person& person) {
     }
     const std::uint32_t lowFirst = body.Mark();
     const size_t lowIndex = body.indices.size();
-    AddGrid(body, 6, 13, false, [&](int row, int c) {
-      const float el = -24.0f - 48.0f * float(row) / 5.0f;
-      const float az = -54.0f + 108.0f * float(c) / 12.0f;
+    AddGrid(body, 4, 8, false, [&](int row, int c) {
+      const float el = -24.0f - 48.0f * float(row) / 3.0f;
+      const float az = -54.0f + 108.0f * float(c) / 7.0f;
       Vertex v;
       v.position = centre + OnSphere(el, az) * (r + 0.0009f * s);
       v.color = row == 0 ? d.skin * 0.7f : d.skin * glm::vec3(0.98f, 0.9f, 0.88f);

@@ -19,7 +19,7 @@ void AddBob(Person& person) {
   const float s = person.proportions.headScale;
   const int head = sk.Index("Head"), neck = sk.Index("Neck");
   const float top = 0.035f, hem = -0.095f;
-  const int rows = 16, columns = 40;
+  const int rows = 10, columns = 22;
   Mesh& mesh = person.body;
   const std::uint32_t first = mesh.Mark();
   const size_t firstIndex = mesh.indices.size();
@@ -49,8 +49,8 @@ void AddBun(Person& person) {
   Mesh& mesh = person.body;
   const std::uint32_t first = mesh.Mark();
   const size_t firstIndex = mesh.indices.size();
-  AddGrid(mesh, 10, 16, true, [&](int r, int col) {
-    const float el = (-80.0f + 160.0f * float(r) / 9.0f) * kDeg, az = 360.0f * float(col) / 16.0f * kDeg;
+  AddGrid(mesh, 6, 10, true, [&](int r, int col) {
+    const float el = (-80.0f + 160.0f * float(r) / 5.0f) * kDeg, az = 360.0f * float(col) / 10.0f * kDeg;
     Vertex v;
     v.position = at + glm::vec3(0.046f * std::cos(el) * std::sin(az), 0.040f * std::sin(el), 0.042f * std::cos(el) * std::cos(az)) * s;
     v.color = d.hair.color * (1.0f - 0.2f * Bell((el / kDeg) / 12.0f) * Bell(std::sin(az * 3.0f) / 0.3f));
@@ -71,7 +71,7 @@ void AddPonytail(Person& person) {
   Mesh& mesh = person.body;
   const std::uint32_t first = mesh.Mark();
   const size_t firstIndex = mesh.indices.size();
-  const int rows = 17, columns = 14;
+  const int rows = 11, columns = 8;
   AddGrid(mesh, rows, columns, true, [&](int r, int col) {
     const float t = 4.0f * float(r) / float(rows - 1);
     const int k = std::min(int(t), 3);

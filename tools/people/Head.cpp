@@ -20,9 +20,9 @@ std::vector<float> Elevations(const HeadShape& shape, float mouthE) {
     rows.push_back(e);
     const float y = shape.Height(e);
     const float slope = std::max((shape.Height(e + 0.5f) - shape.Height(e - 0.5f)), 1e-5f);  // per degree
-    float target = (e > -72 && e < 30) ? 0.0029f : 0.0085f;
-    if (std::abs(y - kMouthY) < 0.012f) target = 0.0019f;
-    float step = std::clamp(target / slope, 0.8f, 7.0f);
+    float target = (e > -72 && e < 30) ? 0.0046f : 0.014f;
+    if (std::abs(y - kMouthY) < 0.01f) target = 0.003f;
+    float step = std::clamp(target / slope, 0.8f, 10.0f);
     if (e < mouthE && e + step > mouthE - 0.3f) step = mouthE - e;
     e += step;
   }
@@ -34,7 +34,7 @@ std::vector<float> Azimuths() {
   std::vector<float> columns;
   for (float a = -180.0f; a < 180.0f - 1e-3f;) {
     columns.push_back(a);
-    a += std::abs(a) < 50.0f ? 3.0f : 6.0f;
+    a += std::abs(a) < 50.0f ? 4.5f : 10.0f;
   }
   return columns;
 }
@@ -67,7 +67,7 @@ void AddHead(Person& person) {
     // Cheeks a little warmer, brows, lips and nostrils.
     color = Mix(color, d.skin * glm::vec3(1.08f, 0.9f, 0.88f), 0.5f * Bell((ax - 0.045f) / 0.02f) * Bell((y + 0.025f) / 0.018f) * frontness);
     const float browY = 0.0205f + 0.0045f * Bell((ax - 0.03f) / 0.012f) - 0.003f * Step(0.03f, 0.052f, ax);
-    const float brow = Step(0.0105f, 0.016f, ax) * Step(0.054f, 0.046f, ax) * Step(0.0042f, 0.0024f, std::abs(y - browY));
+    const float brow = Step(0.0105f, 0.016f, ax) * Step(0.054f, 0.046f, ax) * Step(0.0056f, 0.0036f, std::abs(y - browY));
     if (onFace && brow > 0) {
       color = Mix(color, d.brows, brow * frontness);
       local += radial * (0.0012f * brow * frontness);
@@ -162,19 +162,19 @@ void AddHead(Person& person) {
     const std::uint32_t f = mesh.Mark();
     const size_t fi = mesh.indices.size();
     const glm::vec3 c = mouthFront + glm::vec3(0, -0.002f, -0.02f) * s;
-    AddGrid(mesh, 8, 14, true, [&](int r, int col) {
-      const float el = (-80.0f + 160.0f * float(r) / 7.0f) * kDeg, az = 2.0f * 3.14159265f * float(col) / 14.0f;
+    AddGrid(mesh, 5, 8, true, [&](int r, int col) {
+      const float el = (-80.0f + 160.0f * float(r) / 4.0f) * kDeg, az = 2.0f * 3.14159265f * float(col) / 8.0f;
       Vertex v;
       v.position = c + glm::vec3(0.024f * std::cos(el) * std::sin(az), 0.011f * std::sin(el), 0.016f * std::cos(el) * std::cos(az)) * s;
       v.color = glm::vec3(0.06f, 0.012f, 0.012f);
-      v.influences = Blend({{head, r >= 4 ? 1.0f : 0.0f}, {jaw, r < 4 ? 1.0f : 0.0f}});
+      v.influences = Blend({{head, r >= 3 ? 1.0f : 0.0f}, {jaw, r < 3 ? 1.0f : 0.0f}});
       return v;
     }, true, true);
     mesh.FinishPart(f, fi, c);
     const std::uint32_t t0 = mesh.Mark();
     const size_t ti = mesh.indices.size();
-    AddGrid(mesh, 2, 12, false, [&](int r, int col) {
-      const float az = (-55.0f + 110.0f * float(col) / 11.0f) * kDeg;
+    AddGrid(mesh, 2, 7, false, [&](int r, int col) {
+      const float az = (-55.0f + 110.0f * float(col) / 6.0f) * kDeg;
       Vertex v;
       v.position = mouthFront + glm::vec3(0.019f * std::sin(az), r == 0 ? 0.0025f : -0.0028f, -0.006f - 0.019f * (1.0f - std::cos(az))) * s;
       v.color = glm::vec3(0.78f, 0.74f, 0.64f);
@@ -190,8 +190,8 @@ void AddHead(Person& person) {
     const glm::vec3 at = centre + glm::vec3(sign * (shape.Base(90.0f, -8.0f).x + 0.003f), -0.016f, -0.012f) * s;
     const std::uint32_t f = mesh.Mark();
     const size_t fi = mesh.indices.size();
-    AddGrid(mesh, 10, 14, true, [&](int r, int col) {
-      const float el = (-85.0f + 170.0f * float(r) / 9.0f) * kDeg, az = 2.0f * 3.14159265f * float(col) / 14.0f;
+    AddGrid(mesh, 6, 8, true, [&](int r, int col) {
+      const float el = (-85.0f + 170.0f * float(r) / 5.0f) * kDeg, az = 2.0f * 3.14159265f * float(col) / 8.0f;
       glm::vec3 p(0.0075f * std::cos(el) * std::sin(az), 0.030f * std::sin(el), 0.018f * std::cos(el) * std::cos(az));
       p.z -= 0.006f * std::sin(el);  // the top leans back
       p.x = sign * std::abs(p.x) * (std::sin(az) * sign > 0 ? 1.0f : 0.25f);  // flat against the head

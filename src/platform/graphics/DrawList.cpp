@@ -18,6 +18,9 @@ void DrawList::Draw(DrawPass pass, Painter& painter) {
       if (a->distance != b->distance) return a->distance > b->distance;
       return a->kind < b->kind;
     });
+  } else if (pass == DrawPass::Opaque) {
+    // Near to far: what is hidden behind what was drawn is then never shaded.
+    std::stable_sort(ordered_.begin(), ordered_.end(), [](const Item* a, const Item* b) { return a->distance < b->distance; });
   } else if (pass == DrawPass::Fade) {
     std::stable_sort(ordered_.begin(), ordered_.end(),
                      [](const Item* a, const Item* b) { return a->sortingOrder < b->sortingOrder; });

@@ -1,7 +1,7 @@
 #pragma once
 // The items one view of a frame draws, by pass. Within a view the passes are drawn in the order
-// of DrawPass: opaque items writing depth in the order added, see-through ones by sorting order
-// and then from far to near, the gaze reticle, the screen fades by sorting order.
+// of DrawPass: opaque items writing depth from near to far (ties as added), see-through ones by
+// sorting order and then from far to near, the gaze reticle, the screen fades by sorting order.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -24,7 +24,7 @@ class DrawList {
 
   /// Adds an item to `pass`. `sortingOrder` (higher later) orders the see-through and fade passes;
   /// `distance` (metres from the eye, farther first) and then `kind` order equal sorting orders
-  /// in the see-through pass.
+  /// in the see-through pass; in the opaque pass nearer items draw first.
   void Add(DrawPass pass, DrawFn draw, int sortingOrder = 0, float distance = 0.0f, DrawKind kind = DrawKind::Mesh);
   /// Draws the items of `pass` in their order through `painter`.
   void Draw(DrawPass pass, Painter& painter);

@@ -44,6 +44,14 @@ bool Humanoid::Required(HumanBone bone) {
 
 void Humanoid::OnCreate() { Bind(); }
 
+void Humanoid::SetHeadHidden(bool hidden) {
+  auto* instance = GetNode().GetComponent<ModelInstance>();
+  if (!Bind() || !instance || !instance->ModelRoot()) return;
+  std::vector<SkinnedMeshRenderer*> meshes;
+  instance->ModelRoot()->GetComponentsInChildren(meshes, true);
+  for (SkinnedMeshRenderer* mesh : meshes) mesh->hiddenBone = hidden ? Bone(HumanBone::Head) : nullptr;
+}
+
 bool Humanoid::Bind() {
   if (tried_) return bound_;
   tried_ = true;

@@ -33,6 +33,9 @@ class Humanoid : public Component {
   bool Bind();
   /// The bone, or nullptr (not bound, or an optional bone the model lacks).
   Node* Bone(HumanBone bone) const { return bones_[size_t(bone)].Get(); }
+  /// Hides, or shows again, every part of the model that the head and the bones below it move,
+  /// as the view from inside the head needs (the trainee's own avatar).
+  void SetHeadHidden(bool hidden);
   /// The skinned mesh that carries the face's morph targets ("Blink", "MouthOpen"): the first
   /// with a morph target, or nullptr.
   SkinnedMeshRenderer* Face() const { return face_.Get(); }

@@ -21,11 +21,12 @@ void MeshRenderer::Collect(const DrawView& view, Painter& painter, DrawList& lis
   auto draw = [this, viewProjection = view.viewProjection](Painter& p) {
     p.Mesh(mesh, sharedMaterial.get(), GetNode().LocalToWorld(), viewProjection);
   };
+  const float distance = glm::length(GetNode().Position() - view.eye);
   if (!seeThrough) {
-    list.Add(DrawPass::Opaque, draw);
+    list.Add(DrawPass::Opaque, draw, 0, distance);
     return;
   }
-  list.Add(DrawPass::SeeThrough, draw, sortingOrder, glm::length(GetNode().Position() - view.eye), DrawKind::Mesh);
+  list.Add(DrawPass::SeeThrough, draw, sortingOrder, distance, DrawKind::Mesh);
 }
 
 }  // namespace platform

@@ -35,7 +35,7 @@ void SkinnedMeshRenderer::Collect(const DrawView& view, Painter& painter, DrawLi
   if (!view.camera || !sharedMesh || !view.camera->DrawsLayer(GetNode().Layer())) return;
   list.Add(DrawPass::Opaque, [this, viewProjection = view.viewProjection, eye = view.eye](Painter& p) {
     p.Skinned(*this, viewProjection, eye);
-  });
+  }, 0, glm::length(GetNode().Position() - view.eye));
 }
 
 void SkinnedMeshRenderer::JointMatrices(std::vector<Mat4>& out) const {

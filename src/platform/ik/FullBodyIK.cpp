@@ -71,6 +71,21 @@ constexpr float kShoulderShare = 0.3f, kShoulderLimit = 18.0f;
 
 void FullBodyIK::OnCreate() { Bind(); }
 
+void FullBodyIK::TakeTargetsFrom(const Node& targets, float bendGoalWeight) {
+  auto child = [&](const char* name) { return Ref<Node>(targets.Find(name)); };
+  headTarget = child("Head");
+  pelvisTarget = child("Pelvis");
+  chestGoal = child("Chest Goal");
+  leftLegTarget = child("Left Foot");
+  rightLegTarget = child("Right Foot");
+  leftArmTarget = child("Left Hand");
+  rightArmTarget = child("Right Hand");
+  leftArmBendGoal = child("Left Elbow Goal");
+  rightArmBendGoal = child("Right Elbow Goal");
+  leftArmBendGoalWeight = leftArmBendGoal ? bendGoalWeight : 0.0f;
+  rightArmBendGoalWeight = rightArmBendGoal ? bendGoalWeight : 0.0f;
+}
+
 void FullBodyIK::OnEnable() { Engine::Current().AddPoser(this); }
 
 void FullBodyIK::OnDisable() { Engine::Current().RemovePoser(this); }

@@ -44,6 +44,11 @@ class FullBodyIK : public Component, public Poser {
   Ref<Node> leftHand;
   Ref<Node> rightHand;
 
+  /// Takes the targets from the children of `targets` called "Head", "Pelvis", "Chest Goal",
+  /// "Left Foot", "Right Foot", "Left Hand", "Right Hand", "Left Elbow Goal" and "Right Elbow
+  /// Goal" (each one optional; a missing one clears its slot), as the office's chairs hold them
+  /// under "Seat Targets". An elbow goal found gets `bendGoalWeight`.
+  void TakeTargetsFrom(const Node& targets, float bendGoalWeight = 0.4f);
   /// Finds the bones through the Humanoid on this node or above it; false (nothing is posed)
   /// when there is none or its model is unusable. Called at creation; idempotent.
   bool Bind();

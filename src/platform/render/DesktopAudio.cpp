@@ -10,10 +10,10 @@
 
 namespace platform::render {
 
-DesktopAudio::DesktopAudio(Engine& engine) : engine_(engine) {
+DesktopAudio::DesktopAudio(Engine& engine, bool microphone) : engine_(engine) {
   audioInit_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   OpenOutput();
-  OpenMicrophone();
+  if (microphone) OpenMicrophone();
 }
 
 void DesktopAudio::OpenOutput() {

@@ -13,8 +13,9 @@ namespace platform::render {
 
 class DesktopAudio {
  public:
-  /// Sets up the output and the microphone service on `engine` (which must outlive this object).
-  explicit DesktopAudio(Engine& engine);
+  /// Sets up the output and, with `microphone`, the microphone service on `engine` (which must
+  /// outlive this object).
+  explicit DesktopAudio(Engine& engine, bool microphone = true);
   ~DesktopAudio();
   DesktopAudio(const DesktopAudio&) = delete;
   DesktopAudio& operator=(const DesktopAudio&) = delete;
@@ -25,8 +26,8 @@ class DesktopAudio {
   bool HasMicrophoneDevice() const { return microphoneDevice_; }
   /// The output that moves the play positions (the SDL device or the silent clock).
   AudioOutput& Output() { return *output_; }
-  /// The microphone service of the run.
-  Microphone& GetMicrophone() { return *microphone_; }
+  /// The microphone service of the run, or nullptr when it was not asked for.
+  Microphone* GetMicrophone() { return microphone_.get(); }
 
  private:
   void OpenOutput();

@@ -43,12 +43,17 @@ void main() {
 )";
 
 // uRingAngle >= 0 draws the dwell ring: an annulus on the quad, filled clockwise from the top up
-// to that many degrees.
-const char* kMeshFragment = R"(#version 330 core
+// to that many degrees. The shader comes in two builds: with SEE_THROUGH it may discard pixels
+// (the ring, clear pixels); without, opaque surfaces keep the early depth test, which spares
+// llvmpipe the shading of everything hidden behind what was drawn first. Lit colours go to
+// linear light and back as squares and square roots: close to sRGB, and far cheaper per pixel
+// than pow() where shaders run on the CPU.
+const char* kMeshFragmentBody = R"(
 in vec3 vNormal;
 in vec2 vUv;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
+uniform int uTextured;
 uniform int uLit;
 uniform float uRingAngle;
 uniform vec3 uLightDirection;
@@ -56,7 +61,8 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 out vec4 fragColor;
 void main() {
-  vec4 color = uColor * texture(uTexture, vUv);
+  vec4 color = uTextured == 1 ? uColor * texture(uTexture, vUv) : uColor;
+#ifdef SEE_THROUGH
   if (uRingAngle >= 0.0) {
     vec2 d = (vUv - vec2(0.5)) * 2.0;
     float r = length(d);
@@ -64,6 +70,7 @@ void main() {
     if (r > 1.0 || r < 0.72 || a > uRingAngle) discard;
     color = uColor;
   }
+#endif
   if (uLit == 1) {
     vec3 n = normalize(vNormal);
     float diffuse = abs(dot(n, normalize(vec3(0.35, 0.9, -0.45))));
@@ -71,14 +78,20 @@ void main() {
   } else if (uLit == 2) {
     // The scene's light, per pixel in linear light, on the side facing the viewer.
     vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
-    vec3 albedo = pow(color.rgb, vec3(2.2));
+    vec3 albedo = color.rgb * color.rgb;
     vec3 lit = albedo * (uAmbient * (0.9 + 0.1 * n.y) + uLightColor * max(dot(n, -uLightDirection), 0.0));
-    color.rgb = pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2));
+    color.rgb = sqrt(clamp(lit, 0.0, 1.0));
   }
+#ifdef SEE_THROUGH
   if (color.a <= 0.002) discard;
+#endif
   fragColor = color;
 }
 )";
+
+std::string MeshFragment(bool seeThrough) {
+  return std::string("#version 330 core\n") + (seeThrough ? "#define SEE_THROUGH 1\n" : "") + kMeshFragmentBody;
+}
 
 // A round dot or ring with soft edges, for the reticle.
 PngImage CircleImage(float inner) {
@@ -99,14 +112,16 @@ PngImage CircleImage(float inner) {
 // The drawing backend's painter: what the drawables ask for turns into GL draws.
 struct SceneRenderer::Impl : Painter {
   explicit Impl(const RendererOptions& options)
-      : meshProgram("meshes", kMeshVertex, kMeshFragment), text(options.fontPath, options.boldFontPath),
+      : meshProgram("meshes", kMeshVertex, MeshFragment(true).c_str()),
+        opaqueProgram("opaque meshes", kMeshVertex, MeshFragment(false).c_str()), text(options.fontPath, options.boldFontPath),
         dot(TextureCache::Upload(CircleImage(0.0f))), ring(TextureCache::Upload(CircleImage(0.6f))) {}
   ~Impl() override {
     glDeleteTextures(1, &dot);
     glDeleteTextures(1, &ring);
   }
 
-  GlProgram meshProgram;
+  GlProgram meshProgram;    // may discard: rings and see-through meshes
+  GlProgram opaqueProgram;  // keeps the early depth test
   QuadBatch batch;
   TextureCache textures;
   TextDrawer text;
@@ -181,19 +196,22 @@ void SceneRenderer::Impl::Mesh(const std::string& name, const Material* given, c
   const Material& material = given ? *given : plain;
   const bool ringShape = material.DrawsRing();
   const Texture texture = textures.Get(material.texture);
+  const bool seeThrough = ringShape || material.DeclaresSeeThrough() || texture.hasAlpha;
+  GlProgram& program = seeThrough ? meshProgram : opaqueProgram;
   batch.Flush();
-  meshProgram.Use();
-  meshProgram.Set("uModel", model);
+  program.Use();
+  program.Set("uModel", model);
   // Once per draw here rather than once per vertex in the shader (llvmpipe runs shaders on the CPU).
-  meshProgram.Set("uNormalMatrix", glm::transpose(glm::inverse(model)));
-  meshProgram.Set("uViewProjection", viewProjection);
-  meshProgram.Set("uColor", Vec4(material.color.r, material.color.g, material.color.b, material.color.a));
-  meshProgram.Set("uTexture", 0);
-  meshProgram.Set("uLit", material.DrawsUnlit() ? 0 : lighting.fromScene ? 2 : 1);
-  meshProgram.Set("uLightDirection", lighting.direction);
-  meshProgram.Set("uLightColor", lighting.color);
-  meshProgram.Set("uAmbient", lighting.ambient);
-  meshProgram.Set("uRingAngle", ringShape ? material.GetFloat("_Angle", 360.0f) : -1.0f);
+  program.Set("uNormalMatrix", glm::transpose(glm::inverse(model)));
+  program.Set("uViewProjection", viewProjection);
+  program.Set("uColor", Vec4(material.color.r, material.color.g, material.color.b, material.color.a));
+  program.Set("uTexture", 0);
+  program.Set("uTextured", texture ? 1 : 0);
+  program.Set("uLit", material.DrawsUnlit() ? 0 : lighting.fromScene ? 2 : 1);
+  program.Set("uLightDirection", lighting.direction);
+  program.Set("uLightColor", lighting.color);
+  program.Set("uAmbient", lighting.ambient);
+  program.Set("uRingAngle", ringShape ? material.GetFloat("_Angle", 360.0f) : -1.0f);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture ? texture.id : textures.White());
   mesh->Draw();
@@ -209,7 +227,10 @@ void SceneRenderer::Impl::DrawCameraView(const Camera& camera, const View& view)
 
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
+  // Opaque pixels replace what is there: without blending nothing is read back per pixel.
+  glDisable(GL_BLEND);
   list.Draw(DrawPass::Opaque, *this);
+  glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   list.Draw(DrawPass::SeeThrough, *this);
 

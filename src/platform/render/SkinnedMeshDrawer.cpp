@@ -49,7 +49,8 @@ void main() {
 )";
 
 // Lambert diffuse and a Blinn-Phong highlight whose size and strength follow the roughness,
-// under ambient light a little brighter from above than from below; lit in linear light, written as sRGB.
+// under ambient light a little brighter from above than from below; lit in linear light and
+// written back as its square root (close to sRGB, and cheap where shaders run on the CPU).
 const char* kFragment = R"(#version 330 core
 in vec3 vNormal;
 in vec3 vColor;
@@ -72,7 +73,7 @@ void main() {
   vec3 albedo = vColor * uBaseColor;
   vec3 ambient = uAmbient * (0.9 + 0.1 * n.y);
   vec3 color = albedo * (ambient + uLightColor * lambert) + uLightColor * highlight;
-  fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+  fragColor = vec4(sqrt(clamp(color, 0.0, 1.0)), 1.0);
 }
 )";
 
