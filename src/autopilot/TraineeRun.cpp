@@ -15,6 +15,7 @@
 #include "flow/ScenarioManager.h"
 #include "platform/content/Content.h"
 #include "platform/net/HttpClient.h"
+#include "platform/speech/EditDistance.h"
 #include "session/Frontend.h"
 #include "session/Session.h"
 #include "voice/SpeechRecognitionManager.h"
@@ -87,7 +88,24 @@ void PrintFeedback(std::ostream& out) {
   out << line << "\n";
 }
 
-void PrintSummary(const TraineeRunResult& result, const session::Session& session, bool realTime, std::ostream& out) {
+// The step whose answer the summary sets beside what the trainee said.
+constexpr const char* kRecordingStep = "recording";
+
+// What the trainee said in the answer kept: the say actions of the plan played at the last visit.
+std::string AnswerSaid(const Script& script, int visits) {
+  int plan = 0;
+  std::string said;
+  for (const StepPlan& step : script.steps) {
+    if (step.step != kRecordingStep || plan++ >= visits) continue;
+    said.clear();
+    for (const Action& action : step.actions)
+      if (action.kind == ActionKind::Say) said += (said.empty() ? "" : " ") + action.text;
+  }
+  return said;
+}
+
+void PrintSummary(const TraineeRunResult& result, const session::Session& session, const std::string& said,
+                  bool realTime, std::ostream& out) {
   out << "\nSummary: " << result.stepsStarted << " steps started, run ended ("
       << session::EndReasonName(session.Reason()) << ")";
   out << (result.reachedLastStep ? ", the last step was reached\n" : ", the last step was NOT reached\n");
@@ -96,6 +114,13 @@ void PrintSummary(const TraineeRunResult& result, const session::Session& sessio
       scenario && scenario->activeScenario) {
     const velmora::Scenario& s = *scenario->activeScenario;
     out << "  answer heard: \"" << s.recordingText << "\"\n";
+    if (!said.empty()) {
+      const auto words = platform::speech::SpokenWords(said);
+      const int errors = platform::speech::EditDistance(words, platform::speech::SpokenWords(s.recordingText));
+      out << "  answer said:  \"" << said << "\"\n"
+          << "  word errors of the answer heard: " << errors << " of " << words.size() << " words said"
+          << Format(" (%.1f %%)\n", 100.0 * errors / double(std::max<size_t>(words.size(), 1)));
+    }
     out << Format("  response time %.2f s, eye contact %.2f s, ", s.responseTime, s.eyeTrackingTime)
         << s.numListeningWords << " listening words, " << (s.wrongAnswerWasSelected ? "a" : "no")
         << " wrong question chosen\n";
@@ -135,6 +160,7 @@ TraineeRunResult RunTrainee(session::Session& session, const std::string& script
     return result;
   }
 
+  const Script played = *script;
   Autopilot trainee(session.GetEngine(), std::move(*script), session.Microphone());
   if (!trainee.PrepareSpeech(errors)) {
     for (const ScriptError& error : errors) err << error.ToString() << "\n";
@@ -145,9 +171,11 @@ TraineeRunResult RunTrainee(session::Session& session, const std::string& script
   int number = 0;
   std::vector<std::string> lastNames = names.steps.empty() ? std::vector<std::string>{} : names.steps.back().names;
   bool lastStarted = false;
+  int recordingVisits = 0;
   const platform::ListenerId started = session.StepStarted.Add([&](const std::string& name, double t) {
     trainee.StepStarted(name, t);
     ++result.stepsStarted;
+    recordingVisits += name == kRecordingStep;
     for (const std::string& last : lastNames) lastStarted = lastStarted || last == name;
   });
   const platform::ListenerId ended =
@@ -171,7 +199,7 @@ TraineeRunResult RunTrainee(session::Session& session, const std::string& script
     PrintStep(trainee.Reports().back(), ++number, out);
   result.reachedLastStep = lastStarted && result.stalledStep.empty() &&
                            (session.Reason() == session::EndReason::ScenarioOver || session.Reason() == session::EndReason::Quit);
-  PrintSummary(result, session, frontend != nullptr, out);
+  PrintSummary(result, session, AnswerSaid(played, recordingVisits), frontend != nullptr, out);
   return result;
 }
 

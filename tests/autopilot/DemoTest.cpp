@@ -18,6 +18,7 @@
 #include "core/JsonStringList.h"
 #include "core/TextUtils.h"
 #include "platform/audio/WavDecoder.h"
+#include "platform/speech/EditDistance.h"
 #include "platform/settings/Paths.h"
 #include "platform/content/Content.h"
 #include "platform/scene/Engine.h"
@@ -85,15 +86,18 @@ std::string AsHeard(const std::string& behaviour) {
 }
 
 // The phrases of the `heard "..."` accounts in a step's line, in order.
-std::vector<std::string> HeardIn(const std::string& line) {
+// Every quoted text after `verb` in a step's line ("heard", "said").
+std::vector<std::string> QuotedAfter(const std::string& line, const std::string& verb) {
   std::vector<std::string> heard;
-  const std::string mark = "heard \"";
+  const std::string mark = verb + " \"";
   for (size_t at = line.find(mark); at != std::string::npos; at = line.find(mark, at)) {
     at += mark.size();
     heard.push_back(line.substr(at, line.find('"', at) - at));
   }
   return heard;
 }
+
+std::vector<std::string> HeardIn(const std::string& line) { return QuotedAfter(line, "heard"); }
 
 // The card quiz's line: every statement answered by voice in file order, after one answer that
 // belongs to another card, and nothing left undone or timed out.
@@ -204,6 +208,19 @@ void ExpectAnswerStoredAsHeard(const std::string& text, const std::string& dataF
   EXPECT_GE(figures.words, 3);
   EXPECT_GE(figures.responseTime, 35.0);
   EXPECT_LE(figures.responseTime, 50.0);
+  // What was said stands beside it, with the word errors between the two: flite's voices are
+  // heard with about one word in twenty wrong.
+  std::string said;
+  for (const std::string& sentence : QuotedAfter(recording, "said")) said += (said.empty() ? "" : " ") + sentence;
+  EXPECT_NE(LineWith(text, "answer said:  \"" + said + "\""), "") << text;
+  int errors = -1, words = -1;
+  EXPECT_EQ(std::sscanf(LineWith(text, "word errors of the answer heard: ").c_str(),
+                        " word errors of the answer heard: %d of %d words said", &errors, &words),
+            2)
+      << text;
+  EXPECT_EQ(words, int(platform::speech::SpokenWords(said).size()));
+  EXPECT_GE(errors, 0);
+  EXPECT_LE(errors, words / 5) << text;
   std::ifstream in(dataFolder + "/recording.wav", std::ios::binary);
   std::string header(44, '\0');
   in.read(header.data(), 44);

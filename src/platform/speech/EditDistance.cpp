@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/speech/detail/PocketSphinxDecoder.h"
+
 namespace platform::speech {
 
 int EditDistance(std::span<const std::string> from, std::span<const std::string> to) {
@@ -18,6 +20,10 @@ int EditDistance(std::span<const std::string> from, std::span<const std::string>
     }
   }
   return row.back();
+}
+
+std::vector<std::string> SpokenWords(std::string_view text) {
+  return detail::PhraseWords(detail::NormalizedPhrase(std::string(text)));
 }
 
 }  // namespace platform::speech
