@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ Bytes Pcm16Wav(int channels, int rate, const std::vector<int16_t>& samples,
   PutU32(out, declaredDataBytes.value_or(dataBytes));
   for (int16_t s : samples) PutU16(out, uint16_t(s));
   return out;
+}
+
+Bytes FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class WavDecoderTest : public testing::Test {
@@ -129,6 +135,11 @@ TEST_F(WavDecoderTest, UnusableContentIsAnErrorNamingTheFileAndWhatWasFound) {
       {"silence.wav", Pcm16Wav(1, 16000, {}), "no sample frames"},
       {"one_hertz.wav", Pcm16Wav(1, 1, {1, 2}), "the header gives 1 Hz; expected 1000 to 768000 Hz"},
       {"megahertz.wav", Pcm16Wav(1, 5000000, {1, 2}), "the header gives 5000000 Hz"},
+      // Found by the WAV fuzzer: libsndfile spun on it for minutes.
+      {"rf64_without_ds64.wav", FileBytes(VELMORA_SOURCE_DIR "/tests/fuzz/corpus/WavDecoder/timeout-rf64-without-ds64"),
+       "an RF64 file without the ds64 chunk"},
+      {"pcm_8208_bits.wav", FileBytes(VELMORA_SOURCE_DIR "/tests/fuzz/corpus/WavDecoder/timeout-pcm-8208-bits-a-sample"),
+       "the fmt chunk gives 8208 bits a sample in frames of 2 bytes"},
   };
   for (const auto& c : cases) {
     for (const auto& [way, result] : DecodeBothWays(c.fileName, c.bytes)) {
@@ -137,6 +148,18 @@ TEST_F(WavDecoderTest, UnusableContentIsAnErrorNamingTheFileAndWhatWasFound) {
       EXPECT_NE(result.error.find((dir_ / c.fileName).string()), std::string::npos) << result.error;
       EXPECT_NE(result.error.find(c.found), std::string::npos) << result.error;
     }
+  }
+}
+
+// Found by the WAV fuzzer: a whole data chunk followed by chunks of garbage lengths, on which
+// libsndfile spun for minutes.
+TEST_F(WavDecoderTest, WhatFollowsTheDataChunkIsNeverRead) {
+  const Bytes bytes = FileBytes(VELMORA_SOURCE_DIR "/tests/fuzz/corpus/WavDecoder/timeout-garbage-chunks-after-the-data");
+  for (const auto& [way, result] : DecodeBothWays("junk_after_data.wav", bytes)) {
+    SCOPED_TRACE(way);
+    ASSERT_TRUE(result.clip) << result.error;
+    EXPECT_EQ(result.clip->LengthFrames(), 32);
+    EXPECT_EQ(result.clip->Frequency(), 22051);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,10 @@ constexpr Signature kSignatures[] = {
     {"PK\x03\x04", "a ZIP archive"}};
 
 constexpr uint32_t kUnknownLength = 0xFFFFFFFFu;
+// Channels a clip may have.
+constexpr uint16_t kMaxChannels = 64;
+// Encodings of the fmt chunk whose sample layout is checked before libsndfile reads them.
+constexpr uint16_t kPcm = 1, kFloat = 3, kExtensible = 0xFFFE;
 // Sample rates a clip may have. Every rate from telephone audio up to studio files fits, and the
 // resampler can convert anything in this range to the recognisers' rates; a header claiming 1 Hz
 // or several MHz is a broken or hostile file.
@@ -81,7 +86,39 @@ uint32_t ReadU32(const uint8_t* p, bool bigEndian) {
   return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
 }
 
-std::string DataChunkProblem(uint32_t declared, uint64_t present) {
+uint64_t ReadU64(const uint8_t* p) { return uint64_t(ReadU32(p + 4, false)) << 32 | ReadU32(p, false); }
+
+std::string RateProblem(int64_t rate) {
+  if (rate >= kMinSampleRate && rate <= kMaxSampleRate) return {};
+  return "the header gives " + std::to_string(rate) + " Hz; expected " + std::to_string(kMinSampleRate) + " to " +
+         std::to_string(kMaxSampleRate) + " Hz";
+}
+
+uint16_t ReadU16(const uint8_t* p, bool bigEndian) {
+  return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+}
+
+// Why a fmt chunk's numbers cannot describe audio, or empty. libsndfile was seen spinning for
+// minutes on PCM with 8,208 bits a sample, so the sample layout of PCM and float is checked here;
+// other encodings are left to it.
+std::string FormatProblem(const uint8_t* fmt, bool bigEndian) {
+  const uint16_t encoding = ReadU16(fmt, bigEndian);
+  const uint16_t channels = ReadU16(fmt + 2, bigEndian);
+  const uint32_t rate = ReadU32(fmt + 4, bigEndian);
+  const uint16_t frameBytes = ReadU16(fmt + 12, bigEndian);
+  const uint16_t bits = ReadU16(fmt + 14, bigEndian);
+  if (channels < 1 || channels > kMaxChannels)
+    return "the fmt chunk gives " + std::to_string(channels) + " channels; expected 1 to " + std::to_string(kMaxChannels);
+  if (std::string problem = RateProblem(rate); !problem.empty()) return problem;
+  const bool layoutKnown = encoding == kPcm || encoding == kFloat || encoding == kExtensible;
+  const bool usualBits = bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
+  if (layoutKnown && (!usualBits || frameBytes != channels * bits / 8))
+    return "the fmt chunk gives " + std::to_string(bits) + " bits a sample in frames of " + std::to_string(frameBytes) +
+           " bytes; expected 8, 16, 24, 32 or 64 bits and channels x bits / 8 bytes a frame";
+  return {};
+}
+
+std::string DataChunkProblem(uint64_t declared, uint64_t present) {
   // Writers that stream a recording put the "unknown" length there and never come back to it.
   if (declared == kUnknownLength || declared <= present) return {};
   return "truncated: the data chunk declares " + std::to_string(declared) + " bytes but only " +
@@ -91,7 +128,11 @@ std::string DataChunkProblem(uint32_t declared, uint64_t present) {
 // Why a source of `size` bytes can't be decoded as WAV, or empty when its header and data chunk
 // look whole. libsndfile silently shortens a data chunk that runs past the end of the file; here a
 // short file is a broken copy or download, and playing it cut off would hide that, so it is refused.
-std::string FindProblem(const ReadAt& read, uint64_t size) {
+// `usable` receives how many bytes libsndfile is given: up to the end of the data chunk. Whatever
+// follows it is never read as audio, and libsndfile was seen spinning for minutes on chunks of
+// garbage lengths after a whole data chunk.
+std::string FindProblem(const ReadAt& read, uint64_t size, uint64_t& usable) {
+  usable = size;
   if (size == 0) return "the file is empty (0 bytes)";
   std::array<uint8_t, 16> head{};
   const std::span<const uint8_t> seen(head.data(), read(0, head));
@@ -100,16 +141,37 @@ std::string FindProblem(const ReadAt& read, uint64_t size) {
   const bool riff = container == "RIFF" || container == "RIFX" || container == "RF64";
   if (text.size() < 12 || !riff || text.substr(8, 4) != "WAVE")
     return "found " + Describe(seen) + ", expected a RIFF/WAVE header";
-  // RF64 keeps its real sizes in the ds64 chunk, which libsndfile checks itself.
-  if (container == "RF64") return {};
   const bool bigEndian = container == "RIFX";
-  for (uint64_t offset = 12; offset + 8 <= size;) {
+  uint64_t offset = 12;
+  // RF64 keeps the real length of its data chunk in a ds64 chunk, which comes first; without it,
+  // libsndfile was seen spinning for minutes on a file of 191 bytes.
+  uint64_t rf64DataLength = 0;
+  if (container == "RF64") {
+    std::array<uint8_t, 8 + 24> ds64{};
+    if (read(offset, ds64) < ds64.size() || std::memcmp(ds64.data(), "ds64", 4) != 0 || ReadU32(ds64.data() + 4, false) < 24)
+      return "an RF64 file without the ds64 chunk that must follow its header";
+    rf64DataLength = ReadU64(ds64.data() + 16);
+    offset += 8 + ReadU32(ds64.data() + 4, false);
+  }
+  while (offset + 8 <= size) {
     std::array<uint8_t, 8> chunk{};
     if (read(offset, chunk) < chunk.size()) break;
     const uint32_t length = ReadU32(chunk.data() + 4, bigEndian);
     const uint64_t body = offset + 8;
-    if (std::memcmp(chunk.data(), "data", 4) == 0) return DataChunkProblem(length, size - body);
-    offset = body + length + (length & 1u);
+    const bool data = std::memcmp(chunk.data(), "data", 4) == 0;
+    if (std::memcmp(chunk.data(), "fmt ", 4) == 0) {
+      std::array<uint8_t, 16> fmt{};
+      if (length < fmt.size()) return "the fmt chunk is shorter than 16 bytes";
+      if (read(body, fmt) < fmt.size()) break;
+      if (std::string problem = FormatProblem(fmt.data(), bigEndian); !problem.empty()) return problem;
+    }
+    if (!data) {
+      offset = body + length + (length & 1u);
+      continue;
+    }
+    const uint64_t declared = container == "RF64" && length == kUnknownLength ? rf64DataLength : length;
+    if (declared != kUnknownLength) usable = std::min(size, body + declared);
+    return DataChunkProblem(declared, size - body);
   }
   return "truncated: no data chunk before the end of the file";
 }
@@ -120,9 +182,7 @@ WavDecoder::Result ReadClip(SNDFILE* file, const SF_INFO& info, std::string_view
   if (info.channels <= 0 || info.samplerate <= 0)
     return Fail(name, "the header gives " + std::to_string(info.channels) + " channels at " +
                           std::to_string(info.samplerate) + " Hz");
-  if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate)
-    return Fail(name, "the header gives " + std::to_string(info.samplerate) + " Hz; expected " +
-                          std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) + " Hz");
+  if (std::string problem = RateProblem(info.samplerate); !problem.empty()) return Fail(name, problem);
   if (info.frames <= 0) return Fail(name, "it holds no sample frames");
   if (info.frames > INT_MAX / info.channels)
     return Fail(name, "too long: " + std::to_string(info.frames) + " sample frames");
@@ -171,8 +231,9 @@ WavDecoder::Result WavDecoder::DecodeWav(std::span<const uint8_t> bytes, std::st
     std::memcpy(out.data(), bytes.data() + offset, n);
     return n;
   };
-  if (const std::string problem = FindProblem(read, bytes.size()); !problem.empty()) return Fail(name, problem);
-  MemorySource source{bytes};
+  uint64_t usable = 0;
+  if (const std::string problem = FindProblem(read, bytes.size(), usable); !problem.empty()) return Fail(name, problem);
+  MemorySource source{bytes.first(size_t(usable))};
   SF_VIRTUAL_IO io{MemorySource::Length, MemorySource::Seek, MemorySource::Read, MemorySource::Write,
                    MemorySource::Tell};
   SF_INFO info{};
@@ -181,6 +242,8 @@ WavDecoder::Result WavDecoder::DecodeWav(std::span<const uint8_t> bytes, std::st
   return ReadClip(file.get(), info, name);
 }
 
+// The file is read whole and decoded from memory, so that libsndfile sees exactly what the checks
+// above let through.
 WavDecoder::Result WavDecoder::LoadWavFile(const std::filesystem::path& path) {
   const std::string name = path.string();
   std::error_code error;
@@ -188,17 +251,11 @@ WavDecoder::Result WavDecoder::LoadWavFile(const std::filesystem::path& path) {
   if (error) return Fail(name, "couldn't open the file: " + error.message());
   std::ifstream stream(path, std::ios::binary);
   if (!stream) return Fail(name, "couldn't open the file for reading");
-  const ReadAt read = [&stream](uint64_t offset, std::span<uint8_t> out) -> size_t {
-    stream.clear();
-    stream.seekg(std::streamoff(offset));
-    stream.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
-    return size_t(stream.gcount());
-  };
-  if (const std::string problem = FindProblem(read, size); !problem.empty()) return Fail(name, problem);
-  SF_INFO info{};
-  const SndFile file(sf_open(name.c_str(), SFM_READ, &info));
-  if (!file) return Fail(name, SndFileError());
-  return ReadClip(file.get(), info, name);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(size_t(size));
+  bytes.assign(std::istreambuf_iterator<char>(stream), {});
+  if (stream.bad()) return Fail(name, "couldn't read the file");
+  return DecodeWav(bytes, name);
 }
 
 }  // namespace platform
