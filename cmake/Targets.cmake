@@ -1,6 +1,10 @@
 # One static library per folder of src/. Sources are globbed so that adding a class is adding
 # its .h/.cpp pair; re-run cmake after adding files.
 set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+# The fuzzing build uses clang, whose warnings differ from GCC's; the GCC build keeps them errors.
+if(VELMORA_FUZZ)
+  list(REMOVE_ITEM VELMORA_WARNINGS -Werror)
+endif()
 
 add_library(velmora_headers INTERFACE)
 target_include_directories(velmora_headers INTERFACE ${PROJECT_SOURCE_DIR}/src)

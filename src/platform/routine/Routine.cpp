@@ -191,6 +191,10 @@ void Scheduler::ResumeFixedTick(std::uint64_t fixedTickCount) {
   ResumeQueue(WaitQueue::FixedTick, [fixedTickCount](const Entry& entry) { return entry.stamp < fixedTickCount; });
 }
 
+size_t Scheduler::LiveRunnerCount() const {
+  return size_t(std::count_if(roots_.begin(), roots_.end(), [](const auto& r) { return r->inUse && !r->owner; }));
+}
+
 size_t Scheduler::WaitingCount() const {
   auto live = [](const std::vector<Entry>& q) {
     return size_t(std::count_if(q.begin(), q.end(), [](const Entry& e) { return e.promise != nullptr; }));

@@ -46,6 +46,9 @@ class Scheduler {
   size_t WaitingCount() const;
   /// Routines started and not finished.
   size_t LiveCount() const { return live_; }
+  /// Of them, the routines of the application-wide runner (those of objects that are not
+  /// components, such as loads waiting for a file), for tests and benchmarks.
+  size_t LiveRunnerCount() const;
 
   // For the awaiters.
   void Enqueue(PromiseBase* promise, WaitQueue queue, const FrameWait* wait);

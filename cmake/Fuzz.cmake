@@ -1,0 +1,15 @@
+# libFuzzer executables, one per tests/fuzz/*Target.cpp (fuzz_ContentLoader, ...). Only with clang
+# (scripts/fuzz configures such a build); every library of the build is compiled for coverage.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "VELMORA_FUZZ needs clang (libFuzzer); scripts/fuzz configures clang-14")
+endif()
+file(GLOB fuzz_target_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fuzz/*Target.cpp)
+foreach(source IN LISTS fuzz_target_sources)
+  get_filename_component(stem ${source} NAME_WE)
+  string(REGEX REPLACE "Target$" "" name ${stem})
+  add_executable(fuzz_${name} ${source} ${PROJECT_SOURCE_DIR}/tests/fuzz/LibFuzzerMain.cpp)
+  target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  velmora_link_all(fuzz_${name})
+  target_link_libraries(fuzz_${name} PRIVATE nlohmann_json::nlohmann_json)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endforeach()
