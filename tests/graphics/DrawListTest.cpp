@@ -7,6 +7,7 @@
 
 #include "platform/graphics/DrawList.h"
 #include "platform/graphics/Painter.h"
+#include "support/SilentPainter.h"
 
 using namespace platform;
 
@@ -20,25 +21,13 @@ struct Entry {
   DrawKind kind;
 };
 
-// The items here draw nothing themselves; they only note that they were drawn.
-struct SilentPainter : Painter {
-  bool TextureHasAlpha(const std::string&) override { return false; }
-  void Mesh(const std::string&, const Material*, const Mat4&, const Mat4&) override {}
-  void Skinned(const SkinnedMeshRenderer&, const Mat4&, const Vec3&) override {}
-  void BeginQuads(const Mat4&) override {}
-  void Quad(const std::array<Vec3, 4>&, const Color&, const std::string&) override {}
-  void ReticleQuad(const std::array<Vec3, 4>&, bool) override {}
-  void Text(const TextLayout&, const Rect&, TextAlignment, const Mat4&) override {}
-  void EndQuads() override {}
-};
-
 // The names of `entries` in the order `pass` draws them.
 std::vector<std::string> Drawn(const std::vector<Entry>& entries, DrawPass pass) {
   DrawList list;
   std::vector<std::string> drawn;
   for (const Entry& e : entries)
     list.Add(e.pass, [&drawn, name = e.name](Painter&) { drawn.push_back(name); }, e.order, e.distance, e.kind);
-  SilentPainter painter;
+  testing_support::SilentPainter painter;  // the items only note that they were drawn
   list.Draw(pass, painter);
   return drawn;
 }

@@ -8,6 +8,7 @@
 #include "platform/ik/FullBodyIK.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
+#include "support/ShippedPerson.h"
 
 using namespace platform;
 
@@ -15,29 +16,7 @@ namespace {
 
 constexpr float kMillimetre = 0.001f;
 
-struct Solver : ::testing::Test {
-  Engine engine;
-  Scene& scene = engine.CreateScene("IK");
-  Node* jun = nullptr;
-  Humanoid* humanoid = nullptr;
-  FullBodyIK* ik = nullptr;
-
-  void SetUp() override {
-    jun = &scene.CreateRoot("Jun");
-    jun->SetActive(false);
-    jun->AddComponent<ModelInstance>().model = std::string(VELMORA_SOURCE_DIR) + "/content/people/jun.glb";
-    humanoid = &jun->AddComponent<Humanoid>();
-    ik = &jun->AddComponent<FullBodyIK>();
-    jun->SetActive(true);
-    ASSERT_TRUE(ik->Bound());
-  }
-
-  Node& Target(const std::string& name, Vec3 at, Quat rotation = math::Identity()) {
-    Node& n = scene.CreateRoot(name);
-    n.SetPosition(at);
-    n.SetRotation(rotation);
-    return n;
-  }
+struct Solver : testing_support::ShippedPersonTest {
   Vec3 At(HumanBone bone) const { return humanoid->Bone(bone)->Position(); }
   // Distance of `p` from the line through a and b.
   static float FromLine(Vec3 p, Vec3 a, Vec3 b) {

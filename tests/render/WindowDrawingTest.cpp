@@ -299,6 +299,37 @@ TEST_F(WindowDrawing, MeshesFollowTheCullingMaskAndTheRingDrawsItsAngle) {
   EXPECT_TRUE(Near(image.At(kWidth / 2 - ringR, ringY), {0, 1, 0, 1}));
 }
 
+TEST_F(WindowDrawing, MeshesWhoseOriginIsOutOfViewAreDrawnWhereTheyReachIn) {
+  AddMainCamera();
+  auto material = [](Color color) {
+    auto m = std::make_shared<Material>();
+    m->shader = "Unlit/Color";
+    m->color = color;
+    return m;
+  };
+  auto add = [&](const char* name, const char* mesh, Vec3 at, Vec3 scale, Color color) {
+    Node& node = scene.CreateRoot(name);
+    node.SetLocalPosition(at);
+    node.SetLocalScale(scale);
+    auto& renderer = node.AddComponent<MeshRenderer>();
+    renderer.mesh = mesh;
+    renderer.sharedMaterial = material(color);
+  };
+  // A beam 40 m long whose middle is far off to the left, and a floor 10 m across whose middle
+  // is off to the left and below: only their ends come into the view.
+  add("Beam", "box", {-20, 0.5f, 4}, {40, 0.2f, 0.2f}, {1, 0, 0, 1});
+  add("Floor", "plane", {-6.5f, -1, 3}, Vec3(1), {0, 1, 0, 1});
+  Open();
+  engine.Step();
+  const PngImage image = Shoot("reaching-in");
+  const float pxPerMetre = 360 / std::tan(glm::radians(30.0f));  // at 1 m ahead
+  auto pixel = [&](Vec3 p) { return image.At(kWidth / 2 + int(p.x / p.z * pxPerMetre), kHeight / 2 - int(p.y / p.z * pxPerMetre)); };
+  EXPECT_TRUE(Near(pixel({-1.0f, 0.5f, 4}), {1, 0, 0, 1}));
+  EXPECT_TRUE(Near(pixel({-3.5f, 0.5f, 4}), {1, 0, 0, 1}));
+  EXPECT_TRUE(Near(pixel({-2.0f, -1, 3}), {0, 1, 0, 1}));
+  EXPECT_TRUE(Near(pixel({-0.5f, -1, 3}), kClear));  // past the floor's edge
+}
+
 TEST_F(WindowDrawing, ImageSpriteIsDrawnUprightAndAMissingOneIsReportedOnce) {
   AddMainCamera();
   PngImage sprite{2, 2, {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255}};  // red over blue

@@ -203,6 +203,7 @@ ModelPtr LoadModel(const std::string& absolutePath, std::string& problem) {
   AddNodes(*scene->mRootNode, -1, *model);
   for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
     auto mesh = ConvertMesh(*scene, *scene->mMeshes[m]);
+    mesh->ComputeBounds();
     if (mesh->boneNames.size() > SkinnedMesh::kMaxBones) {
       problem = "has a mesh, " + mesh->name + ", moved by " + std::to_string(mesh->boneNames.size()) +
                 " bones; at most " + std::to_string(SkinnedMesh::kMaxBones) + " are drawn";

@@ -19,6 +19,9 @@ class Painter {
 
   /// True when the PNG at content path `texture` has see-through pixels (false for "" or unreadable).
   virtual bool TextureHasAlpha(const std::string& texture) = 0;
+  /// Distance from its origin to the farthest vertex of the built-in mesh `mesh` (metres at unit
+  /// scale), or a negative value when there is no such mesh.
+  virtual float MeshReach(const std::string& mesh) = 0;
   /// Draws the built-in mesh `mesh` with `material` (nullptr = plain white), placed by `model`
   /// and seen through `viewProjection`. Ends a run of quads first.
   virtual void Mesh(const std::string& mesh, const Material* material, const Mat4& model,

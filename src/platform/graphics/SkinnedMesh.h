@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/ViewVolume.h"
 #include "platform/math/Math.h"
 
 namespace platform {
@@ -47,8 +48,16 @@ class SkinnedMesh {
   Vec3 baseColor{1.0f};
   float roughness = 0.8f;
 
+  /// For each joint index (one when the mesh has no bones), a sphere in the mesh's frame holding
+  /// every vertex that joint moves, with every morph target fully on; empty until ComputeBounds.
+  /// A posed vertex is a weighted mean of its joints' placements, so the posed mesh lies inside
+  /// these spheres carried by their joint matrices, however the bones are bent.
+  std::vector<Sphere> jointBounds;
+
   /// Index of the morph target called `name`, or -1.
   int MorphTargetIndex(const std::string& targetName) const;
+  /// Sets jointBounds from the vertices, weights and morph targets.
+  void ComputeBounds();
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/content/Registry.h"
 #include "platform/graphics/DrawList.h"
 #include "platform/graphics/Painter.h"
+#include "platform/graphics/ViewVolume.h"
 #include "platform/scene/Node.h"
 
 namespace platform {
@@ -33,31 +34,39 @@ float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const {
 void SkinnedMeshRenderer::Collect(const DrawView& view, Painter& painter, DrawList& list) const {
   (void)painter;
   if (!view.camera || !sharedMesh || !view.camera->DrawsLayer(GetNode().Layer())) return;
+  if (const auto bounds = WorldBounds(); bounds && !SphereInView(view.viewProjection, *bounds)) return;
   list.Add(DrawPass::Opaque, [this, viewProjection = view.viewProjection, eye = view.eye](Painter& p) {
     p.Skinned(*this, viewProjection, eye);
   }, 0, glm::length(GetNode().Position() - view.eye));
 }
 
+Mat4 SkinnedMeshRenderer::JointMatrix(size_t joint) const {
+  if (sharedMesh->boneNames.empty()) return GetNode().LocalToWorld();
+  const Node* bone = joint < bones.size() ? bones[joint].Get() : nullptr;
+  if (!bone) return Mat4(0.0f);
+  const Mat4 world = bone->LocalToWorld();
+  if (const Node* hidden = hiddenBone.Get(); hidden && bone->IsDescendantOf(hidden)) {
+    // Every vertex of the part lands on the bone's origin: nothing of it is seen.
+    Mat4 collapse(0.0f);
+    collapse[3] = world[3];
+    return collapse;
+  }
+  return world * sharedMesh->inverseBindMatrices[joint];
+}
+
 void SkinnedMeshRenderer::JointMatrices(std::vector<Mat4>& out) const {
   out.clear();
   if (!sharedMesh) return;
-  const Node* hidden = hiddenBone.Get();
-  for (size_t i = 0; i < sharedMesh->boneNames.size(); ++i) {
-    const Node* bone = i < bones.size() ? bones[i].Get() : nullptr;
-    if (!bone) {
-      out.push_back(Mat4(0.0f));
-      continue;
-    }
-    const Mat4 world = bone->LocalToWorld();
-    if (hidden && bone->IsDescendantOf(hidden)) {
-      // Every vertex of the part lands on the bone's origin: nothing of it is seen.
-      Mat4 collapse(0.0f);
-      collapse[3] = world[3];
-      out.push_back(collapse);
-      continue;
-    }
-    out.push_back(world * sharedMesh->inverseBindMatrices[i]);
-  }
+  for (size_t i = 0; i < std::max<size_t>(1, sharedMesh->boneNames.size()); ++i) out.push_back(JointMatrix(i));
+}
+
+std::optional<Sphere> SkinnedMeshRenderer::WorldBounds() const {
+  if (!sharedMesh || sharedMesh->jointBounds.empty()) return std::nullopt;
+  std::vector<Sphere> placed;
+  placed.reserve(sharedMesh->jointBounds.size());
+  for (size_t i = 0; i < sharedMesh->jointBounds.size(); ++i)
+    placed.push_back(Transformed(JointMatrix(i), sharedMesh->jointBounds[i]));
+  return Enclosing(placed);
 }
 
 }  // namespace platform

@@ -4,11 +4,13 @@
 // mesh without bones is drawn rigidly at this node. The drawing reads sharedMesh, bones, the
 // morph weights and hiddenBone.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Ref.h"
 #include "platform/graphics/Drawable.h"
 #include "platform/graphics/SkinnedMesh.h"
+#include "platform/graphics/ViewVolume.h"
 #include "platform/scene/Component.h"
 
 namespace platform {
@@ -38,11 +40,17 @@ class SkinnedMeshRenderer : public Component, public Drawable {
   /// In camera views that draw the node's layer: an opaque item.
   void Collect(const DrawView& view, Painter& painter, DrawList& list) const override;
 
-  /// Fills `out` with one matrix per bone: mesh frame to world, as the bone is now. Bones
-  /// that are gone or hidden collapse their vertices to the bone's position.
+  /// Fills `out` with one matrix per bone: mesh frame to world, as the bone is now (a mesh
+  /// without bones has one, this node's placement). A hidden bone collapses its vertices onto
+  /// its position, a bone that is gone onto the world's origin.
   void JointMatrices(std::vector<Mat4>& out) const;
+  /// A sphere (world frame, metres) holding the mesh as its bones and morph targets now pose it;
+  /// none when the mesh has no bounds (then it is never left out of a view).
+  std::optional<Sphere> WorldBounds() const;
 
  private:
+  Mat4 JointMatrix(size_t joint) const;
+
   std::vector<float> weights_;
 };
 

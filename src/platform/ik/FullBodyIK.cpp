@@ -49,21 +49,33 @@ Quat FromTo(const Vec3& a, const Vec3& b) {
   return glm::rotation(a / la, b / lb);
 }
 
-// `share` of a rotation, and a rotation limited to `maxDegrees`.
-Quat Part(const Quat& q, float share) { return math::Slerp(math::Identity(), q, share); }
+// `share` of a rotation (a normalised linear blend: the turns here are small, and a spherical
+// blend's trigonometry was a good part of a solve), and a rotation limited to `maxDegrees`.
+Quat Part(const Quat& q, float share) { return math::Lerp(math::Identity(), q, share); }
 Quat Limit(const Quat& q, float maxDegrees) {
   const float angle = math::Angle(math::Identity(), q);
   return angle > maxDegrees ? Part(q, maxDegrees / angle) : q;
 }
 
-// The frame whose +Z runs along `along` and whose +Y leans toward `toward`.
-Quat Frame(const Vec3& along, const Vec3& toward) { return math::LookRotation(along, toward); }
+// The rotation that takes the direction `fromAlong` to `toAlong` and turns about it so that
+// `fromToward` leans where `toToward` does.
+Quat Reframe(const Vec3& fromAlong, const Vec3& fromToward, const Vec3& toAlong, const Vec3& toToward) {
+  const Quat swing = FromTo(fromAlong, toAlong);
+  const float length = glm::length(toAlong);
+  if (length < 1e-9f) return swing;
+  const Vec3 axis = toAlong / length;
+  // The turn about the axis from its signed angle, which holds when the two leanings are
+  // opposite (a shortest-arc rotation would then leave the axis).
+  const Vec3 turned = swing * fromToward;
+  const Vec3 a = turned - axis * glm::dot(turned, axis), b = toToward - axis * glm::dot(toToward, axis);
+  return glm::angleAxis(std::atan2(glm::dot(glm::cross(a, b), axis), glm::dot(a, b)), axis) * swing;
+}
 
 // Spreads of the head's reach over the spine, chest and neck (each of what is left), and the
 // turn of the chest toward its goal that the spine takes.
 constexpr float kSpineShares[3] = {0.25f, 0.5f, 1.0f};
-constexpr int kSpreadIterations = 2, kReachIterations = 16;
-constexpr float kSpineTolerance = 5e-5f;  // metres
+constexpr int kSpreadIterations = 1, kReachIterations = 16;
+constexpr float kSpineTolerance = 1e-4f;  // metres: a tenth of a millimetre
 constexpr float kChestGoalLimit = 35.0f;  // degrees
 constexpr float kShoulderShare = 0.3f, kShoulderLimit = 18.0f;
 
@@ -102,7 +114,7 @@ bool FullBodyIK::Bind() {
   }
   if (!humanoid->Bind()) return false;
   const Node* modelRoot = humanoid->GetNode().GetComponent<ModelInstance>()->ModelRoot();
-  const Quat toModel = glm::inverse(modelRoot->Rotation());
+  const Quat toModel = glm::conjugate(modelRoot->Rotation());
   auto bone = [&](HumanBone which) {
     Bone b;
     Node* node = humanoid->Bone(which);
@@ -117,8 +129,8 @@ bool FullBodyIK::Bind() {
   // Elbows go back when the arms bend, knees forward (the model's -Z and +Z).
   auto limb = [&](HumanBone upper, HumanBone lower, HumanBone end, Vec3 bend) {
     Limb l{bone(upper), bone(lower), bone(end), {}, {}};
-    l.bendUpper = glm::inverse(l.upper.modelRotation) * bend;
-    l.bendLower = glm::inverse(l.lower.modelRotation) * bend;
+    l.bendUpper = glm::conjugate(l.upper.modelRotation) * bend;
+    l.bendLower = glm::conjugate(l.lower.modelRotation) * bend;
     return l;
   };
   limbs_ = {limb(HumanBone::LeftUpperArm, HumanBone::LeftLowerArm, HumanBone::LeftHand, {0, 0, -1}),
@@ -164,17 +176,18 @@ LimbResult SolveLimb(const Limb& limb, const Placement& parent, float scale, con
 
   LimbResult out;
   out.middle = middle;
-  const Quat r1 = Frame(middle - a0, v) * glm::inverse(Frame(upperRest.r * limb.lower.restPosition, upperRest.r * limb.bendUpper));
+  const Quat r1 = Reframe(upperRest.r * limb.lower.restPosition, upperRest.r * limb.bendUpper, middle - a0, v);
   out.upper = glm::normalize(r1 * upperRest.r);
   const Quat lowerRest = out.upper * limb.lower.restLocal;
-  const Quat r2 = Frame(end - middle, v) * glm::inverse(Frame(lowerRest * limb.end.restPosition, lowerRest * limb.bendLower));
+  const Quat r2 = Reframe(lowerRest * limb.end.restPosition, lowerRest * limb.bendLower, end - middle, v);
   out.lower = glm::normalize(r2 * lowerRest);
   return out;
 }
 
-// Puts a bone at a world rotation, given its parent's world rotation.
+// Puts a bone at a world rotation, given its parent's world rotation. (Rotations here are unit
+// quaternions, so their conjugates are their inverses.)
 void SetWorld(Node& node, const Quat& parentWorld, const Quat& world) {
-  node.SetLocalRotation(glm::inverse(parentWorld) * world);
+  node.SetLocalRotation(glm::conjugate(parentWorld) * world);
 }
 
 }  // namespace
@@ -213,20 +226,21 @@ void FullBodyIK::Pose() {
   // Local rotations of the chain as they are being solved, so that children follow parents.
   std::array<Quat, 4> local = {bones_[kSpine].restLocal, bones_[kChest].restLocal, bones_[kNeck].restLocal,
                                bones_[kHead].restLocal};
-  auto rebuild = [&]() {
-    chain[0] = Child(hips, bones_[kSpine].restPosition, local[0], scale);
-    for (int i = 1; i < 4; ++i) chain[size_t(i)] = Child(chain[size_t(i - 1)], bones_[size_t(kSpine + i)].restPosition, local[size_t(i)], scale);
+  // Places bone `from` of the chain and those after it from their local rotations.
+  auto rebuild = [&](int from) {
+    for (int i = from; i < 4; ++i)
+      chain[size_t(i)] = Child(i == 0 ? hips : chain[size_t(i - 1)], bones_[size_t(kSpine + i)].restPosition, local[size_t(i)], scale);
   };
   // Turns bone i of the chain by a world rotation about its own joint.
   auto turn = [&](int i, const Quat& world) {
     const Quat parentWorld = i == 0 ? hips.r : chain[size_t(i - 1)].r;
-    local[size_t(i)] = glm::normalize(glm::inverse(parentWorld) * (world * chain[size_t(i)].r));
-    rebuild();
+    local[size_t(i)] = glm::normalize(glm::conjugate(parentWorld) * (world * chain[size_t(i)].r));
+    rebuild(i);
   };
   if (const Node* goal = chestGoal.Get()) {
-    const Vec3 facing = chain[1].r * (glm::inverse(bones_[kChest].modelRotation) * Vec3(0, 0, 1));
+    const Vec3 facing = chain[1].r * (glm::conjugate(bones_[kChest].modelRotation) * Vec3(0, 0, 1));
     turn(0, Part(Limit(FromTo(facing, goal->Position() - chain[1].p), kChestGoalLimit), 0.4f));
-    const Vec3 facing2 = chain[1].r * (glm::inverse(bones_[kChest].modelRotation) * Vec3(0, 0, 1));
+    const Vec3 facing2 = chain[1].r * (glm::conjugate(bones_[kChest].modelRotation) * Vec3(0, 0, 1));
     turn(1, Limit(FromTo(facing2, goal->Position() - chain[1].p), kChestGoalLimit));
   }
   if (headGoal) {
@@ -251,16 +265,16 @@ void FullBodyIK::Pose() {
     const Quat headWorld = headGoal->Rotation() * bones_[kHead].modelRotation;
     const Quat restHead = chain[2].r * bones_[kHead].restLocal;
     const Vec3 axis = glm::normalize(chain[3].p - chain[2].p);
-    const Quat relative = headWorld * glm::inverse(restHead);
+    const Quat relative = headWorld * glm::conjugate(restHead);
     const Quat twist = glm::normalize(Quat(relative.w, axis * glm::dot(Vec3(relative.x, relative.y, relative.z), axis)));
     turn(2, Part(twist, 0.5f));
-    local[3] = glm::normalize(glm::inverse(chain[2].r) * headWorld);
-    rebuild();
+    local[3] = glm::normalize(glm::conjugate(chain[2].r) * headWorld);
+    rebuild(3);
   }
 
   // Write the trunk.
-  hipsNode.SetLocalPosition(glm::inverse(parent.r) * (hips.p - parent.p) / scale);
-  hipsNode.SetLocalRotation(glm::inverse(parent.r) * hips.r);
+  hipsNode.SetLocalPosition(glm::conjugate(parent.r) * (hips.p - parent.p) / scale);
+  hipsNode.SetLocalRotation(glm::conjugate(parent.r) * hips.r);
   for (int i = 0; i < 4; ++i) bones_[size_t(kSpine + i)].node.Get()->SetLocalRotation(local[size_t(i)]);
 
   // Arms: the shoulder leans toward the hand's target; the elbow toward its bend goal.

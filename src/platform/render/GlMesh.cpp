@@ -2,11 +2,13 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace platform::render {
 
 GlMesh::GlMesh(const MeshData& data) : indexCount_(int(data.indices.size())) {
+  for (const MeshVertex& v : data.vertices) reach_ = std::max(reach_, glm::length(v.position));
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);

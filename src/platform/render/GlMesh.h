@@ -14,10 +14,13 @@ class GlMesh {
 
   /// Draws every triangle with the current program.
   void Draw() const;
+  /// Distance from the mesh's origin to its farthest vertex, in the mesh's units.
+  float Reach() const { return reach_; }
 
  private:
   unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
   int indexCount_ = 0;
+  float reach_ = 0.0f;
 };
 
 }  // namespace platform::render

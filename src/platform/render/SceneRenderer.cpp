@@ -141,6 +141,10 @@ struct SceneRenderer::Impl : Painter {
   const GlMesh* MeshNamed(const std::string& name);
 
   bool TextureHasAlpha(const std::string& texture) override { return textures.Get(texture).hasAlpha; }
+  float MeshReach(const std::string& name) override {
+    const GlMesh* mesh = MeshNamed(name);
+    return mesh ? mesh->Reach() : -1.0f;
+  }
   void Mesh(const std::string& mesh, const Material* material, const Mat4& model, const Mat4& viewProjection) override;
   void Skinned(const SkinnedMeshRenderer& renderer, const Mat4& viewProjection, const Vec3& eye) override {
     batch.Flush();

@@ -181,8 +181,7 @@ void SkinnedMeshDrawer::Draw(const SkinnedMeshRenderer& renderer, const Mat4& vi
   const auto& mesh = renderer.sharedMesh;
   if (!mesh || mesh->indices.empty() || !program_.Valid()) return;
   GpuMesh& gpu = Upload(mesh);
-  if (mesh->boneNames.empty()) joints_.assign(1, renderer.GetNode().LocalToWorld());
-  else renderer.JointMatrices(joints_);
+  renderer.JointMatrices(joints_);
   program_.Use();
   program_.Set("uViewProjection", viewProjection);
   program_.Set("uEye", eye);
