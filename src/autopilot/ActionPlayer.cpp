@@ -240,16 +240,22 @@ class SayPlayer : public ActionPlayer {
   double until_ = -1;
 };
 
+// Waits its seconds, or until a node shows (or is gone), for at most its seconds.
 class WaitPlayer : public ActionPlayer {
  public:
-  explicit WaitPlayer(const Action& action) : seconds_(action.seconds) {}
+  explicit WaitPlayer(const Action& action) : action_(action) {}
   ActionStatus Tick(Input&, double now) override {
     if (start_ < 0) start_ = now;
-    return now - start_ >= seconds_ ? ActionStatus::Done : ActionStatus::Running;
+    if (!action_.until.empty() && (FindActiveNode(action_.until, false) != nullptr) != action_.untilGone)
+      return ActionStatus::Done;
+    if (now - start_ < action_.seconds) return ActionStatus::Running;
+    if (action_.until.empty()) return ActionStatus::Done;
+    return Fail("\"" + action_.until + (action_.untilGone ? "\" was still showing after " : "\" did not show within ") +
+                SecondsText(action_.seconds));
   }
 
  private:
-  double seconds_;
+  const Action& action_;
   double start_ = -1;
 };
 

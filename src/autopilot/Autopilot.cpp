@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "autopilot/ActionPlayer.h"
+#include "dialog/DialogController.h"
 #include "platform/log/Log.h"
 #include "platform/time/Time.h"
 #include "voice/SpeechRecognitionManager.h"
@@ -18,6 +19,7 @@ Autopilot::Autopilot(platform::Engine& engine, Script script, platform::Micropho
 
 Autopilot::~Autopilot() {
   if (recogniser_) recogniser_->PhraseHeard.Remove(heardListener_);
+  if (dialog_) dialog_->AnswerAccepted.Remove(answerListener_);
   player_.reset();
   engine_.RemoveSystem(this);
 }
@@ -56,6 +58,7 @@ void Autopilot::StepEnded(const std::string& name, double gameTime) {
 void Autopilot::BeginFrame() {
   head_.KeepRunning();
   if (!recogniser_) ListenToRecogniser();
+  if (!dialog_) ListenToDialog();
 }
 
 void Autopilot::ListenToRecogniser() {
@@ -66,6 +69,20 @@ void Autopilot::ListenToRecogniser() {
 void Autopilot::Heard(const std::string& phrase) {
   if (reports_.empty() || reports_.back().Ended()) return;
   reports_.back().done.push_back("heard \"" + phrase + "\"");
+}
+
+void Autopilot::ListenToDialog() {
+  dialog_ = engine_.FindFirst<velmora::DialogController>();
+  if (dialog_)
+    answerListener_ = dialog_->AnswerAccepted.Add([this](const velmora::DialogAnswer& answer) { Answered(answer); });
+}
+
+void Autopilot::Answered(const velmora::DialogAnswer& answer) {
+  if (reports_.empty() || reports_.back().Ended()) return;
+  const std::string part = "part " + std::to_string(answer.part);
+  reports_.back().done.push_back(answer.option == 0 ? "passed " + part + " with the next key"
+                                                    : "answered " + part + (answer.correct ? " right" : " wrong") +
+                                                          " with \"" + answer.text + "\"");
 }
 
 void Autopilot::PollInput(platform::Input& input) {

@@ -3,7 +3,8 @@
 // when steps start and end; while a step runs, it plays that step's actions in order through the
 // real input paths (the gaze pointer, touches, keys, the head's direction, the microphone), one
 // frame at a time. Once the actions are done the step must end within its timeout, or it is
-// reported as stalled, by name. What the recogniser hears while a step runs joins its report.
+// reported as stalled, by name. What the recogniser hears while a step runs joins its report, and
+// so does every answer the conversation accepts.
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@ class MicrophoneFileDevice;
 }
 namespace quillfern::voice {
 class SpeechRecognitionManager;
+}
+namespace quillfern::velmora {
+class DialogController;
+struct DialogAnswer;
 }
 
 namespace quillfern::autopilot {
@@ -66,6 +71,8 @@ class Autopilot : public platform::EngineSystem {
   void CheckTimeout(double now);
   void ListenToRecogniser();
   void Heard(const std::string& phrase);
+  void ListenToDialog();
+  void Answered(const velmora::DialogAnswer& answer);
 
   platform::Engine& engine_;
   Script script_;
@@ -82,6 +89,8 @@ class Autopilot : public platform::EngineSystem {
   std::string stalled_;
   platform::Ref<voice::SpeechRecognitionManager> recogniser_;
   platform::ListenerId heardListener_ = 0;
+  platform::Ref<velmora::DialogController> dialog_;
+  platform::ListenerId answerListener_ = 0;
 };
 
 }  // namespace quillfern::autopilot

@@ -31,7 +31,9 @@ std::string Action::Describe() const {
     case ActionKind::Key: return "pressed " + key;
     case ActionKind::Look: return "looked at \"" + target + "\" for " + Seconds(seconds);
     case ActionKind::Say: return "said \"" + text + "\"";
-    case ActionKind::Wait: return "waited " + Seconds(seconds);
+    case ActionKind::Wait:
+      if (until.empty()) return "waited " + Seconds(seconds);
+      return "waited until \"" + until + (untilGone ? "\" was gone" : "\" showed");
   }
   return "?";
 }

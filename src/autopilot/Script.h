@@ -19,8 +19,12 @@ struct Action {
   /// Gaze, Tap, Look: name of the node to act on (a button for Gaze and Tap).
   std::string target;
   /// Gaze, Tap: when set, the button is pressed again and again (a scroll button) until the node
-  /// of this name shows; empty for a single press.
+  /// of this name shows; empty for a single press. Wait: the wait ends early once the node of
+  /// this name shows (or, with `untilGone`, once none of that name shows), and fails when it has
+  /// not happened within `seconds`.
   std::string until;
+  /// Wait: `until` names a node that must be gone rather than shown.
+  bool untilGone = false;
   /// Key: the key's name as ParseKey reads it ("space", "1").
   std::string key;
   /// Say: the sentence.
@@ -29,7 +33,7 @@ struct Action {
   /// any espeak-ng voice, "en+f3") and speed.
   std::string voice = "slt";
   int wordsPerMinute = 160;
-  /// Look, Wait: how long, in seconds of game time. Gaze, Tap: how long to keep trying before
+  /// Look, Wait: how long, in seconds of game time (a wait with `until`: at most). Gaze, Tap: how long to keep trying before
   /// the action counts as failed.
   double seconds = 0.0;
   /// Where the action stands in its script: JSON pointer and 1-based line.

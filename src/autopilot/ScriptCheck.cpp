@@ -27,7 +27,8 @@ ScriptErrors CheckScript(const Script& script, const ScenarioNames& scenario) {
     for (const Action& action : plan.actions) {
       if (action.until.empty() || step->nodes.contains(action.until) || scenario.sharedNodes.contains(action.until)) continue;
       errors.push_back({script.file, action.line, action.pointer,
-                        "no node named \"" + action.until + "\" (the \"until\" of this press) in step \"" + plan.step +
+                        "no node named \"" + action.until + "\" (the \"" + (action.untilGone ? "gone" : "until") +
+                            "\" of this action) in step \"" + plan.step +
                             "\" (" + step->file + ") or the start scene"});
     }
   }

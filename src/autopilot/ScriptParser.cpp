@@ -131,8 +131,14 @@ class Reader {
         }
         break;
       case ActionKind::Wait:
-        OnlyKeys(node, at, {verb.c_str()});
+        OnlyKeys(node, at, {verb.c_str(), "until", "gone"});
         action.seconds = PositiveSeconds(value, verbAt, 0);
+        if (node.contains("until") && node.contains("gone")) Fail(at, "expected \"until\" or \"gone\", not both");
+        action.untilGone = node.contains("gone");
+        if (node.contains("until") || action.untilGone)
+          action.until = Name(node[action.untilGone ? "gone" : "until"], at + (action.untilGone ? "/gone" : "/until"),
+                              action.untilGone ? "the name of the node whose going ends the wait"
+                                               : "the name of the node whose showing ends the wait");
         break;
     }
     return action;

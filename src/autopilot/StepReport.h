@@ -11,7 +11,8 @@ struct StepReport {
   /// Game seconds at which the step started and reported its end (negative: not yet).
   double start = 0.0;
   double end = -1.0;
-  /// Accounts of the actions that were carried out and of what the recogniser heard, in order.
+  /// Accounts of the actions that were carried out, of what the recogniser heard and of the
+  /// answers the conversation accepted, in order.
   std::vector<std::string> done;
   /// Actions that failed, actions the step ended before, and a missed timeout.
   std::vector<std::string> problems;

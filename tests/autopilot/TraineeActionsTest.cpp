@@ -154,6 +154,54 @@ TEST_F(TraineeActions, KeyGoesDownInExactlyOneFrameAndIsReleased) {
   EXPECT_EQ(Report().done[0], "pressed space");
 }
 
+// A wait with a node to watch ends in the frame the node shows (or goes), at most its seconds.
+struct WaitCase {
+  const char* name;
+  const char* action;
+  bool startsShown;
+  double changesAt;  // game seconds at which the node is shown or hidden (negative: never)
+  double endsAt;
+  const char* done;     // the account, or "" when the wait failed
+  const char* problem;  // "" when it ended as it should
+};
+
+class WaitFor : public ::testing::TestWithParam<WaitCase>, public TraineeScene {};
+
+TEST_P(WaitFor, EndsWhenTheNodeChangesOrFailsAtItsSeconds) {
+  const WaitCase& c = GetParam();
+  Node& panel = scene.CreateRoot("Panel");
+  panel.SetActive(c.startsShown);
+  Play(std::string(R"({"steps": [{"step": "s", "actions": [)") + c.action + R"(, {"wait": 20}]}]})");
+  double ended = -1;
+  while (engine.TimeState().gameTime < 6.0) {
+    if (c.changesAt >= 0 && std::abs(engine.TimeState().gameTime - c.changesAt) < 0.5 / 72) panel.SetActive(!c.startsShown);
+    engine.Step();
+    if (ended < 0 && (!Report().done.empty() || !Report().problems.empty())) ended = engine.TimeState().gameTime;
+  }
+  EXPECT_NEAR(ended, c.endsAt, 2.0 / 72);
+  if (*c.done) {
+    ASSERT_EQ(Report().done.size(), 1u);
+    EXPECT_EQ(Report().done[0], c.done);
+    EXPECT_TRUE(Report().problems.empty());
+  } else {
+    ASSERT_EQ(Report().problems.size(), 1u);
+    EXPECT_EQ(Report().problems[0], c.problem);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitFor,
+    ::testing::Values(
+        WaitCase{"UntilShown", R"({"wait": 4, "until": "Panel"})", false, 1.0, 1.0, "waited until \"Panel\" showed", ""},
+        WaitCase{"UntilShownAlreadyShowing", R"({"wait": 4, "until": "Panel"})", true, -1, 0.0,
+                 "waited until \"Panel\" showed", ""},
+        WaitCase{"UntilGone", R"({"wait": 4, "gone": "Panel"})", true, 2.0, 2.0, "waited until \"Panel\" was gone", ""},
+        WaitCase{"NeverShown", R"({"wait": 3, "until": "Panel"})", false, -1, 3.0, "",
+                 "\"Panel\" did not show within 3 s"},
+        WaitCase{"NeverGone", R"({"wait": 3, "gone": "Panel"})", true, -1, 3.0, "",
+                 "\"Panel\" was still showing after 3 s"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TraineeActions, LookFollowsAMovingNodeForItsSeconds) {
   Node& marla = scene.CreateRoot("Marla");
   marla.SetPosition({-3.0f, 0.0f, 4.0f});
