@@ -112,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "no node named \"Marla\" in step \"Voice Check\" (templates/steps/check.json) or the start scene"},
         UnknownNameCase{"UntilNode", "{\"steps\": [{\"step\": \"start\", \"actions\": [\n{\"tap\": \"Begin\", \"until\": \"Done\"}]}]}",
                         2, "/steps/0/actions/0/tap",
-                        "no node named \"Done\" (the \"until\" of this press) in step \"start\" (templates/steps/start.json) or "
+                        "no node named \"Done\" (the \"until\" of this action) in step \"start\" (templates/steps/start.json) or "
+                        "the start scene"},
+        UnknownNameCase{"WaitGoneNode", "{\"steps\": [{\"step\": \"start\", \"actions\": [\n{\"wait\": 5, \"gone\": \"Gone\"}]}]}",
+                        2, "/steps/0/actions/0/wait",
+                        "no node named \"Gone\" (the \"gone\" of this action) in step \"start\" (templates/steps/start.json) or "
                         "the start scene"}),
     [](const auto& info) { return std::string(info.param.name); });
 
