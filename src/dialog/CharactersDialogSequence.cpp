@@ -1,5 +1,6 @@
 #include "dialog/CharactersDialogSequence.h"
 
+#include "platform/animation/TimelinePlayer.h"
 #include "platform/content/Registry.h"
 #include "platform/scene/Node.h"
 
@@ -39,6 +40,8 @@ void CharactersDialogSequence::Skip() {
   StopTimeline();
 }
 
-void CharactersDialogSequence::StopTimeline() {}
+void CharactersDialogSequence::StopTimeline() {
+  if (auto* timeline = GetNode().GetComponentInChildren<platform::TimelinePlayer>(true)) timeline->Stop();
+}
 
 }  // namespace quillfern::velmora

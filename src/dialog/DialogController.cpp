@@ -1,8 +1,11 @@
 #include "dialog/DialogController.h"
 
+#include <algorithm>
+
 #include "flow/Scenario.h"
 #include "flow/ScenarioManager.h"
 #include "platform/animation/Animator.h"
+#include "platform/animation/TimelinePlayer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/content/Registry.h"
 #include "platform/graphics/SpriteRenderer.h"
@@ -21,20 +24,9 @@
 namespace quillfern::velmora {
 namespace {
 
-using platform::Key;
-
 constexpr const char* kDialogFile = "/Scripts/dialog.json";
 constexpr const char* kAwakeState = "Awake";
 const platform::Color kGrey{0.5f, 0.5f, 0.5f, 1.0f};
-
-// Key names as content files write them: "Tab", "Space", "Return", "Alpha0".."Alpha9", "A".."Z".
-std::vector<std::pair<std::string, int>> KeyNames() {
-  std::vector<std::pair<std::string, int>> names = {{"Tab", int(Key::Tab)}, {"Space", int(Key::Space)},
-                                                    {"Return", int(Key::Enter)}, {"Escape", int(Key::Escape)}};
-  for (int digit = 0; digit <= 9; ++digit) names.push_back({"Alpha" + std::to_string(digit), int(Key::Num0) + digit});
-  for (char letter = 'A'; letter <= 'Z'; ++letter) names.push_back({std::string(1, letter), int(Key::A) + (letter - 'A')});
-  return names;
-}
 
 platform::Node* ParentOf(const platform::Ref<platform::TextLabel>& label) {
   return label ? label->GetNode().Parent() : nullptr;
@@ -67,15 +59,16 @@ struct DialogControllerRegistration {
         .Field("option1", &DialogController::option1)
         .Field("option2", &DialogController::option2)
         .Field("userPanel", &DialogController::userPanel)
+        .Field("director", &DialogController::director)
         .Field("DialogEndedEvent", &DialogController::DialogEndedEvent)
         .Field("voiceSource", &DialogController::voiceSource)
         .Field("explanationPanel", &DialogController::explanationPanel)
         .Field("explanationLabel", &DialogController::explanationLabel)
         .Field("skipAnimToFirstDialog", &DialogController::skipAnimToFirstDialog)
         .Field("allowHotkey", &DialogController::allowHotkey)
-        .EnumField("nextKey", &DialogController::nextKey, KeyNames())
-        .EnumField("answer1Key", &DialogController::answer1Key, KeyNames())
-        .EnumField("answer2Key", &DialogController::answer2Key, KeyNames())
+        .EnumField("nextKey", &DialogController::nextKey, platform::KeyNames())
+        .EnumField("answer1Key", &DialogController::answer1Key, platform::KeyNames())
+        .EnumField("answer2Key", &DialogController::answer2Key, platform::KeyNames())
         .Field("psui", &DialogController::psui)
         .Method("TimelinePartStarted", &DialogController::TimelinePartStarted)
         .Method("TimelinePartEnded", &DialogController::TimelinePartEnded)
@@ -112,6 +105,7 @@ void DialogController::OnFirstFrame() {
   button1->onClick.Add([this] { CheckCorrectAnswer(1, &option1->GetNode()); });
   button2->onClick.Add([this] { CheckCorrectAnswer(2, &option2->GetNode()); });
   if (startDialogOnStart) StartDialog();
+  if (skipAnimToFirstDialog && director) director->SetTime(FIRST_DIALOG_TIME);
 }
 
 // The authored pieces the conversation cannot do without; each missing one is named once.
@@ -166,6 +160,13 @@ void DialogController::TimelinePartStarted() {
 }
 
 void DialogController::TimelinePartEnded() {
+  // The script is read on another thread: a line that ends before it has arrived holds the
+  // timeline until it has (a slow disk, or a run in simulated time).
+  if (dialog && dialog->IsLoading()) {
+    if (director) director->Pause();
+    partEndWaitsForScript_ = true;
+    return;
+  }
   if (index == PartCount()) {
     DialogEndedEvent.Invoke();
     return;
@@ -185,18 +186,36 @@ void DialogController::TimelinePartEnded() {
 }
 
 void DialogController::ToggleRewinding(bool rewind) {
+  using Mode = platform::TimelinePlayer::TimeUpdateMode;
   if (rewind) {
+    if (director) director->SetTimeUpdateMode(Mode::Manual);
     rewindTime = 0.0f;
     isTimelineRewinding = true;
     return;
   }
   isTimelineRewinding = false;
+  if (!director) return;
+  director->SetTimeUpdateMode(Mode::AudioClock);
+  director->Resume();
+}
+
+// One frame of the waiting sweep: the timeline goes back by the frame's duration.
+void DialogController::SweepBack(float seconds) {
+  rewindTime += seconds;
+  if (!director) return;
+  director->SetTime(std::max(0.0, director->Time() - seconds));
+  director->Evaluate();
 }
 
 void DialogController::OnFrame() {
+  if (partEndWaitsForScript_ && !dialog->IsLoading()) {
+    partEndWaitsForScript_ = false;
+    if (director) director->Resume();
+    TimelinePartEnded();
+  }
   if (isTimelineRewinding) {
     if (rewindTime > maxRewindTime) ToggleRewinding(false);
-    else rewindTime += platform::Time::DeltaTime();
+    else SweepBack(platform::Time::DeltaTime());
   }
   if (!allowHotkey || !ready_) return;
   const platform::Input& input = platform::Engine::Current().GetInput();
@@ -322,6 +341,8 @@ void DialogController::ResumeTimeline() {
   if (ready_) StartRoutine(ContinueAfterAnswer());
 }
 
-void DialogController::StopDirector() {}
+void DialogController::StopDirector() {
+  if (director) director->Stop();
+}
 
 }  // namespace quillfern::velmora

@@ -8,7 +8,8 @@
 // marks the scenario. The part end after the last part raises DialogEndedEvent.
 //
 // A script that cannot be loaded counts as one without parts (the first part end ends the
-// conversation); a part with fewer than two options is passed over without asking.
+// conversation); a part with fewer than two options is passed over without asking. A line that
+// ends while the script is still being read holds the timeline until it has arrived.
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@ namespace platform {
 class AudioSource;
 class Node;
 class TextLabel;
+class TimelinePlayer;
 }  // namespace platform
 
 namespace quillfern::velmora {
@@ -61,6 +63,8 @@ class DialogController : public platform::Component {
   platform::Ref<platform::TextLabel> option2;
   /// The panel of both options, active while the trainee must answer.
   platform::Ref<platform::Node> userPanel;
+  /// Plays the authored conversation timeline.
+  platform::Ref<platform::TimelinePlayer> director;
   /// Raised when the conversation is over (and at every later part end).
   DialogEnded DialogEndedEvent;
   /// The character's voice in the timeline; muted while the options are up.
@@ -127,6 +131,7 @@ class DialogController : public platform::Component {
   void StartDialog();
   void UpdateDialog();
   void ToggleRewinding(bool rewind);
+  void SweepBack(float seconds);
   void ShowUserPanel();
   void CheckCorrectAnswer(int answerIndex, platform::Node* answerTransform);
   void GoToNext();
@@ -154,6 +159,7 @@ class DialogController : public platform::Component {
   bool uiHasAppearedInPart = false;
   float lastInteractionTime = 0.0f;
   bool ready_ = false;  // start-up found every part it needs
+  bool partEndWaitsForScript_ = false;
 };
 
 }  // namespace quillfern::velmora

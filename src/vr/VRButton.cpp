@@ -92,6 +92,9 @@ void VRButton::OnTriggerEnter(platform::Collider& other) {
 void VRButton::OnGazeEnter(const platform::PointerEventData&) {
   Tint(EnterColor);
   gazeIsInside = true;
+  // A new visit: a click by voice, tap or hand before it must not stop its dwell.
+  clicked = false;
+  gazeTime = 0.0f;
 }
 
 void VRButton::OnGazeExit(const platform::PointerEventData&) {

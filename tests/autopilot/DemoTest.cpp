@@ -1,6 +1,8 @@
 // `velmora demo`: the default scenario played by the default trainee reaches its last step,
-// passes the voice check and plays the card quiz through the real recogniser, logs every step's
-// start and end in scenario order, and sends the feedback on the answer and the survey's answers.
+// passes the voice check, holds the conversation and plays the card quiz through the real
+// recogniser, logs every step's start and end in scenario order, and sends the feedback on the
+// answer and the survey's answers. The headset trainee and the try-again trainee hold the
+// conversation by gaze and by its hotkeys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +116,34 @@ void ExpectQuizPlayedByVoice(const std::string& text) {
   for (size_t i = 0; i < behaviours.size(); ++i) EXPECT_EQ(heard[i + 1], AsHeard(behaviours[i])) << quiz;
   const size_t after = text.find(quiz) + quiz.size() + 1;
   EXPECT_NE(text.compare(after, 8, "      ! "), 0) << text;
+}
+
+// The conversation's line holds `accounts` in this order (every part's answer among them) and
+// nothing left undone or timed out.
+void ExpectConversation(const std::string& text, const std::vector<std::string>& accounts) {
+  const std::string line = LineWith(text, " Conversation ");
+  size_t at = 0;
+  for (const std::string& account : accounts) {
+    const size_t found = line.find(account, at);
+    ASSERT_NE(found, std::string::npos) << "no " << account << " after column " << at << " in\n" << line;
+    at = found + account.size();
+  }
+  const size_t after = text.find(line) + line.size() + 1;
+  EXPECT_NE(text.compare(after, 8, "      ! "), 0) << text;
+}
+
+// The accounts of the conversation as its trainees hold it: the first and third question right,
+// the second wrong first, with its explanation read, then right.
+std::vector<std::string> ConversationAccounts(const std::string& wrongBy, const std::string& dismissedBy,
+                                              const std::string& rightBy) {
+  return {"answered part 1 right with \"Come and sit down with me.",
+          "answered part 2 wrong with \"Why didn't you",
+          wrongBy,
+          "waited until \"Explanation\" showed",
+          dismissedBy,
+          "answered part 2 right with \"That sounds like it really hurt.",
+          rightBy,
+          "answered part 3 right with \"What would help you most at the moment?\""};
 }
 
 // The feedback scored the figures the summary reports for the scenario record and sent them
@@ -247,6 +277,14 @@ TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepLogsEveryStep
   EXPECT_NE(out.text.compare(after, 8, "      ! "), 0) << out.text;
   ExpectQuizPlayedByVoice(out.text);
 
+  // The conversation by voice, gaze and tap; the wrong pick reached the scenario record.
+  ExpectConversation(out.text, {"said \"Come and sit down with me. Tell me what has been going on.\"",
+                                "heard \"come and sit down with me tell me what has been going on\""});
+  ExpectConversation(out.text, ConversationAccounts("gazed at \"Option 1\"", "tapped \"Got It\"", "tapped \"Option 2\""));
+  ExpectConversation(out.text, {"answered part 3 right", "said \"What would help you most at the moment?\"",
+                                "heard \"what would help you most at the moment\""});
+  EXPECT_NE(out.text.find("listening words, a wrong question chosen"), std::string::npos) << out.text;
+
   // Every step of the default scenario started and ended, in scenario order; the survey, last,
   // quits the application instead of ending.
   platform::Engine engine;
@@ -276,6 +314,7 @@ TEST(Demo, HeadsetTraineeGazesItsWayThroughTheDefaultScenario) {
   ASSERT_EQ(out.status, 0) << out.text;
   EXPECT_NE(LineWith(out.text, " view_mode ").find("gazed at \"Viewer Headset\""), std::string::npos) << out.text;
   EXPECT_NE(LineWith(out.text, " brief_intro ").find("gazed at \"Next\""), std::string::npos) << out.text;
+  ExpectConversation(out.text, ConversationAccounts("gazed at \"Option 1\"", "gazed at \"Got It\"", "gazed at \"Option 2\""));
   EXPECT_EQ(out.text.find("      ! "), std::string::npos) << out.text;
   EXPECT_NE(out.text.find("the last step was reached"), std::string::npos) << out.text;
 }
@@ -287,6 +326,9 @@ TEST(Demo, TryAgainTraineeAnswersTwiceAndEachTakeIsScoredAfterItsOwnRecording) {
   ASSERT_EQ(out.status, 0) << out.text;
   EXPECT_EQ(out.text.find("      ! "), std::string::npos) << out.text;
   EXPECT_NE(LineWith(out.text, " feedback ").find("tapped \"Try Again\""), std::string::npos) << out.text;
+  ExpectConversation(out.text, {"answered part 1 right", "pressed 1", "answered part 2 wrong", "pressed 1",
+                                "waited until \"Explanation\" showed", "pressed tab", "answered part 2 right", "pressed 2",
+                                "passed part 3 with the next key", "pressed tab"});
 
   // The run goes back to the answer's brief once: the answer, its playback and its feedback come twice.
   std::vector<std::string> order;

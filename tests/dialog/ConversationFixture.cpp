@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "dialog/InteractiveDialogSequence.h"
+#include "platform/animation/TimelinePlayer.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Node.h"
 #include "platform/ui/TextLabel.h"
@@ -15,15 +16,21 @@ using quillfern::velmora::DialogController;
 
 namespace {
 constexpr const char* kStepTemplate = "templates/steps/test-conversation.json";
+constexpr const char* kScene = "scenes/office-conversation.json";
 }
 
-void ConversationFixture::StartConversation(const std::string& dialogJson) {
+void ConversationFixture::StartConversation(const std::string& dialogJson, Signals signals) {
   if (!dialogJson.empty()) folder.Write("Scripts/dialog.json", dialogJson);
   WriteJson(kStepTemplate, {{"root", {{"name", "Conversation"},
                                       {"components", {{{"type", "SceneSequence"}, {"fields", {{"sceneName", "Office Conversation"}}}}}}}}});
   Play({kStepTemplate, "templates/steps/disclaimer.json"});
   RunUntil([this] { return engine->FindFirst<DialogController>() != nullptr; });
   DialogController& controller = Controller();
+  if (signals == Signals::ByTest) {
+    Director().Stop();
+    Director().SetEnabled(false);
+    controller.director = nullptr;
+  }
   controller.AnswerAccepted.Add([this](const quillfern::velmora::DialogAnswer& a) { answers.push_back(a); });
   controller.DialogEndedEvent.Add([this] { ++ended; });
   ASSERT_TRUE(StepUntil([&] { return controller.Dialog() && !controller.Dialog()->IsLoading(); }));
@@ -36,6 +43,22 @@ DialogController& ConversationFixture::Controller() const {
   auto* controller = engine->FindFirst<DialogController>();
   EXPECT_TRUE(controller) << "no dialog controller at " << Now() << " s";
   return *controller;
+}
+
+void ConversationFixture::EditController(const std::function<void(nlohmann::json& fields)>& change) const {
+  nlohmann::json scene = ReadJson(kScene);
+  for (auto& root : scene["roots"]) {
+    if (!root.contains("children")) continue;
+    for (auto& child : root["children"])
+      if (child["name"] == "Dialog")
+        for (auto& component : child["components"])
+          if (component["type"] == "DialogController") change(component["fields"]);
+  }
+  WriteJson(kScene, scene);
+}
+
+platform::TimelinePlayer& ConversationFixture::Director() const {
+  return *Node("Dialog").GetComponent<platform::TimelinePlayer>();
 }
 
 platform::Node& ConversationFixture::Node(const std::string& path) const {

@@ -1,7 +1,8 @@
 #pragma once
-// The shipped conversation scene played as a step in a copy of the shipped content. Tests stand
-// in for its timeline by calling the controller's part signals, and press, say or type answers
-// the ways a trainee does.
+// The shipped conversation scene played as a step in a copy of the shipped content. Its timeline
+// plays Marla's lines and gives the part signals; or, for tests of the controller's own rules, the
+// timeline is stopped and the test gives the signals. Tests press, say or type answers the ways a
+// trainee does.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 namespace platform {
 class BoxCollider;
 class TextLabel;
+class TimelinePlayer;
 }  // namespace platform
 
 namespace quillfern::velmora {
@@ -22,6 +24,9 @@ namespace dialog_test {
 /// Seconds of one simulated frame of the test engine.
 constexpr double kFrame = 1.0 / 72.0;
 
+/// Who gives the controller its part signals.
+enum class Signals { ByTest, ByTimeline };
+
 struct ConversationFixture : testing_support::ShippedStepFixture {
   /// Every answer the controller accepted, in order.
   std::vector<quillfern::velmora::DialogAnswer> answers;
@@ -30,7 +35,11 @@ struct ConversationFixture : testing_support::ShippedStepFixture {
 
   /// Writes `dialogJson` as the dialog file of the copy (unless empty), plays the conversation
   /// step, and returns once the script has loaded (or failed) and the step's intro is over.
-  void StartConversation(const std::string& dialogJson = "");
+  void StartConversation(const std::string& dialogJson = "", Signals signals = Signals::ByTest);
+  /// Changes the authored fields of the controller in the copy's conversation scene (before StartConversation).
+  void EditController(const std::function<void(nlohmann::json& fields)>& change) const;
+  /// The conversation's timeline player.
+  platform::TimelinePlayer& Director() const;
   /// The controller of the conversation (fails the test when there is none).
   quillfern::velmora::DialogController& Controller() const;
   /// The node at `path` below the conversation's root.

@@ -288,12 +288,7 @@ TEST_F(Conversation, AMissingScriptEndsTheConversationAtTheFirstLineEnd) {
 }
 
 TEST_F(Conversation, ATemplateWithoutItsOptionsNamesWhatIsMissingAndCanBeSkipped) {
-  nlohmann::json scene = ReadJson("scenes/office-conversation.json");
-  for (auto& root : scene["roots"])
-    if (root["name"] == "Conversation Scene")
-      for (auto& child : root["children"])
-        if (child["name"] == "Dialog") child["components"][0]["fields"].erase("option2");
-  WriteJson("scenes/office-conversation.json", scene);
+  EditController([](nlohmann::json& fields) { fields.erase("option2"); });
   StartConversation();
   EXPECT_TRUE(log.ContainsFragment("DialogController on 'Dialog' lacks option2: it shows no options"));
   PartEnded();

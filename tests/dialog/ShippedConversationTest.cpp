@@ -1,7 +1,9 @@
-// The shipped conversation as content: three parts in the order of the story, and options that
-// the voice buttons tell apart, whatever the recogniser makes of the other one.
+// The shipped conversation as content: three parts in the order of the story, options that the
+// voice buttons tell apart whatever the recogniser makes of the other one, and timelines whose
+// signals frame the lines the way the controller and the characters' step need them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -9,6 +11,7 @@
 
 #include "core/TextUtils.h"
 #include "dialog/InteractiveDialog.h"
+#include "platform/audio/WavDecoder.h"
 #include "platform/speech/detail/PocketSphinxDecoder.h"
 
 using quillfern::util::TextUtils;
@@ -83,6 +86,64 @@ TEST(ShippedConversation, EachOptionClicksOnlyItsOwnButtonHoweverItIsHeard) {
       EXPECT_GT(TextUtils::DamerauLevenshteinDistance(option, other), 2 * threshold) << option;
     }
   }
+}
+
+// Where a timeline's lines and signals lie, in seconds.
+struct Layout {
+  std::vector<std::pair<double, double>> lines;        // start and end of every audio item
+  std::vector<std::pair<double, std::string>> signals;  // time and method, in time order
+};
+
+Layout LayoutOf(const std::string& timelineFile) {
+  Layout layout;
+  const nlohmann::json timeline = ReadJson(timelineFile);
+  for (const auto& track : timeline["fields"]["tracks"]) {
+    for (const auto& item : track["items"]) {
+      const double start = item["start"].get<double>();
+      if (item.contains("method")) layout.signals.emplace_back(start, item["method"].get<std::string>());
+      if (!item.contains("audio")) continue;
+      auto decoded = platform::WavDecoder::LoadWavFile(std::string(VELMORA_SOURCE_DIR "/content/") + item["audio"].get<std::string>());
+      EXPECT_TRUE(decoded.clip) << decoded.error;
+      if (decoded.clip) layout.lines.emplace_back(start, start + decoded.clip->LengthSeconds());
+    }
+  }
+  std::sort(layout.signals.begin(), layout.signals.end());
+  std::sort(layout.lines.begin(), layout.lines.end());
+  return layout;
+}
+
+// Her opening line and a part end, then for each further part a start, her line and an end: one
+// line between each start and the next end, wholly inside; and a line longer than a sweep, so
+// that sweeping its end never goes back over its start.
+TEST(ShippedConversation, TheTimelineFramesEachLineWithItsPartSignals) {
+  const size_t parts = ShippedParts().size();
+  const Layout layout = LayoutOf("timelines/conversation.json");
+  ASSERT_EQ(layout.signals.size(), 2 * parts + 1);
+  ASSERT_EQ(layout.lines.size(), parts + 1);
+  double from = 0.0;
+  for (size_t i = 0; i < layout.signals.size(); ++i) {
+    const auto& [time, method] = layout.signals[i];
+    EXPECT_EQ(method, i % 2 == 0 ? "TimelinePartEnded" : "TimelinePartStarted") << "signal " << i;
+    if (i % 2 == 1) {
+      from = time;
+      continue;
+    }
+    const auto& [lineStart, lineEnd] = layout.lines[i / 2];
+    EXPECT_GE(lineStart, from) << "line " << i / 2;
+    EXPECT_LE(lineEnd, time) << "line " << i / 2 << " goes on past its part end";
+    // A sweep lasts a little over 3 s of frame time.
+    EXPECT_GT(time - from, 3.0 + 0.1) << "the sweep before part end " << i / 2 << " would go back over its start";
+  }
+}
+
+TEST(ShippedConversation, TheOverheardTimelineEndsItsStepAfterTheLastLine) {
+  const Layout layout = LayoutOf("timelines/overheard.json");
+  ASSERT_EQ(layout.signals.size(), 1u);
+  EXPECT_EQ(layout.signals[0].second, "AnimationEnded");
+  ASSERT_EQ(layout.lines.size(), 4u);
+  for (size_t i = 1; i < layout.lines.size(); ++i)
+    EXPECT_GE(layout.lines[i].first, layout.lines[i - 1].second) << "lines " << i - 1 << " and " << i << " overlap";
+  EXPECT_GT(layout.signals[0].first, layout.lines.back().second);
 }
 
 }  // namespace

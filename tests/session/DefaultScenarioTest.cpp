@@ -1,8 +1,10 @@
 // The shipped default scenario played from its first step to its last by a small driver that
-// presses the steps' buttons (the answer among them, left empty), says the voice check's phrase through the recogniser's event,
-// matches the quiz's cards and answers the survey, which quits the application.
+// presses the steps' buttons (the answer among them, left empty), says the voice check's phrase
+// through the recogniser's event, picks the right option of each of the conversation's
+// questions, matches the quiz's cards and answers the survey, which quits the application.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,10 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include "cardgame/CardGameSequence.h"
+#include "dialog/DialogController.h"
 #include "feedback/SurveySequence.h"
 #include "flow/BriefSequence.h"
 #include "flow/Sequence.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/Node.h"
+#include "platform/ui/TextLabel.h"
 #include "session/Session.h"
 #include "support/TempFolder.h"
 #include "voice/SpeechRecognitionManager.h"
@@ -32,6 +37,7 @@ class Driver {
 
   void BeforeFrame() {
     platform::Node* step = session_.CurrentStep();
+    if (session_.CurrentStepName() == "Conversation") return AnswerTheQuestion();  // its step is in its scene
     auto* sequence = step ? step->GetComponent<quillfern::velmora::Sequence>() : nullptr;
     if (!sequence || !sequence->IsStarted()) return;
     const std::string& name = session_.CurrentStepName();
@@ -47,8 +53,19 @@ class Driver {
 
   /// Scroll steps each brief needed, by step name.
   std::vector<std::pair<std::string, int>> scrolls;
+  /// Options the driver pressed in the conversation.
+  int answered = 0;
 
  private:
+  // Presses the right option of the question the conversation shows, once the cooldown allows.
+  void AnswerTheQuestion() {
+    auto* dialog = session_.GetEngine().FindFirst<quillfern::velmora::DialogController>();
+    if (!dialog || !dialog->userPanel || !dialog->userPanel->ActiveSelf() || !dialog->CanUserInteract()) return;
+    const DialogPart& part = (*dialog->Dialog()->parts)[size_t(dialog->Index())];
+    auto& option = part.correctAnswer == 1 ? dialog->option1 : dialog->option2;
+    option->GetNode().Parent()->GetComponent<quillfern::vr::VRButton>()->Clicked();
+    ++answered;
+  }
   void Press(platform::Node& step, const std::string& path) {
     platform::Node* node = step.Find(path);
     ASSERT_TRUE(node) << "no button " << path << " in " << step.Name();
@@ -118,11 +135,12 @@ TEST(DefaultScenario, RunsFromTheStartScreenToTheSurveyWhichQuits) {
   EXPECT_EQ(session.Run(frontend), EndReason::Quit);
 
   std::vector<std::string> steps = {"start",   "disclaimer", "view_mode", "calibration", "brief_intro",
-                                    "Overheard", "conversation", "brief_answer", "recording", "playback",
+                                    "Overheard", "Conversation", "brief_answer", "recording", "playback",
                                     "feedback", "card_quiz", "survey"};
   EXPECT_EQ(started, steps);
   steps.pop_back();  // the survey quits instead of ending
   EXPECT_EQ(ended, steps);
+  EXPECT_EQ(driver.answered, 3);  // one press per question, each taken
   ASSERT_FALSE(driver.scrolls.empty());
   EXPECT_EQ(driver.scrolls.front().first, "brief_intro");
   EXPECT_GE(driver.scrolls.front().second, 1);  // the first brief is long enough to scroll
@@ -135,7 +153,7 @@ TEST(DefaultScenario, RunsFromTheStartScreenToTheSurveyWhichQuits) {
       events.push_back(j["event"].get<std::string>() + " " + j["params"]["sequence_name"].get<std::string>());
   }
   for (std::string name : steps) {
-    if (name == "Overheard") name = "overheard";  // the step of the office scene
+    if (name == "Overheard" || name == "Conversation") name[0] = char(std::tolower(name[0]));  // their scenes' steps
     expected.push_back("sequence_start " + name);
     expected.push_back("sequence_end " + name);
   }

@@ -147,6 +147,17 @@ TEST_F(ButtonTest, DwellClicksOncePerGazeVisit) {
   EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(ButtonTest, AClickWithoutTheGazeDoesNotStopTheNextGazeFromClicking) {
+  AddGaze();
+  LookAt({0, 0, -5});
+  PassInteractionDelay();
+  button->Clicked();  // by its phrase, a tap or a hand, the gaze elsewhere
+  ASSERT_EQ(clicks, 1);
+  LookAt(button->GetNode().Position());
+  engine.RunFor(2.1);
+  EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(ButtonTest, DwellDrivesTheReticleRingAndExitClearsIt) {
   Node& reticle = cameraNode.CreateChild("Reticle");
   auto& indicator = reticle.AddComponent<GazeIndicator>();
