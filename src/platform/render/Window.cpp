@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <malloc.h>
 
 #include <algorithm>
 
@@ -11,6 +12,16 @@ namespace platform::render {
 namespace {
 
 std::string Version(const WindowOptions& o) { return std::to_string(o.glMajor) + "." + std::to_string(o.glMinor); }
+
+// Mesa's software rasteriser allocates its vertex and bin buffers during the draws of a frame
+// and frees them when the frame is flushed. With glibc's default policy the freed top of the
+// heap goes back to the kernel and is faulted back in the next frame, which took about a third
+// of the main thread's time for the office; blocks up to 32 MB now come from the heap, and up to
+// 64 MB of free heap is kept for the next frame.
+void KeepFreedMemoryForTheNextFrame() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 }  // namespace
 
@@ -33,6 +44,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     Log::Error(std::string("No window: SDL cannot create an OpenGL window (") + SDL_GetError() + ")");
     return nullptr;  // the destructor closes the video subsystem
   }
+  KeepFreedMemoryForTheNextFrame();
   window->context_ = SDL_GL_CreateContext(window->window_);
   if (!window->context_) {
     Log::Error("No window: an OpenGL " + Version(options) + " core context cannot be created (" + SDL_GetError() + ")");
