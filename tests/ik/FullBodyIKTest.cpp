@@ -137,6 +137,37 @@ TEST_F(Solver, SeatedPoseHoldsPelvisFeetAndHeadFrameAfterFrame) {
   }
 }
 
+TEST_F(Solver, HeadMeetsATargetNearTheSpinesFullStretchAndLeansStraightTowardOneBeyond) {
+  // A nearly straight spine is where joint-by-joint reaching creeps toward its target.
+  Node& pelvis = Target("Seat", {0.0f, 0.55f, 0.0f});
+  ik->pelvisTarget = &pelvis;
+  engine.Step();
+  const Vec3 spine = At(HumanBone::Spine);
+  const float length = glm::length(humanoid->Bone(HumanBone::Chest)->LocalPosition()) +
+                       glm::length(humanoid->Bone(HumanBone::Neck)->LocalPosition()) +
+                       glm::length(humanoid->Bone(HumanBone::Head)->LocalPosition());
+  struct Case {
+    Vec3 direction;
+    float stretch;  // of the spine's length
+  };
+  const Case cases[] = {{{0, 1, 0.1f}, 0.995f}, {{0, 1, 0.4f}, 0.99f}, {{0.3f, 1, 0.2f}, 0.999f}, {{0, 1, -0.2f}, 0.9f},
+                        {{0, 1, 0.3f}, 1.2f}, {{-0.5f, 1, 0}, 1.05f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.direction.x) + "," + std::to_string(c.direction.z) + " at " + std::to_string(c.stretch));
+    Node& head = Target("Head", spine + glm::normalize(c.direction) * length * c.stretch);
+    ik->headTarget = &head;
+    engine.Step();
+    if (c.stretch <= 1.0f) {
+      EXPECT_LT(glm::length(At(HumanBone::Head) - head.Position()), kMillimetre);
+    } else {
+      EXPECT_NEAR(glm::length(At(HumanBone::Head) - spine), length, kMillimetre);
+      for (HumanBone bone : {HumanBone::Chest, HumanBone::Neck, HumanBone::Head})
+        EXPECT_LT(FromLine(At(bone), spine, head.Position()), kMillimetre) << Humanoid::BoneName(bone);
+    }
+    Destroy(&head);
+  }
+}
+
 TEST_F(Solver, TargetsComeFromTheNamedChildrenOfASeat) {
   Node& seat = scene.CreateRoot("Seat Targets");
   for (const char* name : {"Head", "Pelvis", "Left Foot", "Left Hand", "Left Elbow Goal"}) seat.CreateChild(name);

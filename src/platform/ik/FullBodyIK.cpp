@@ -74,8 +74,7 @@ Quat Reframe(const Vec3& fromAlong, const Vec3& fromToward, const Vec3& toAlong,
 // Spreads of the head's reach over the spine, chest and neck (each of what is left), and the
 // turn of the chest toward its goal that the spine takes.
 constexpr float kSpineShares[3] = {0.25f, 0.5f, 1.0f};
-constexpr int kSpreadIterations = 1, kReachIterations = 16;
-constexpr float kSpineTolerance = 1e-4f;  // metres: a tenth of a millimetre
+constexpr int kSpreadIterations = 1;
 constexpr float kChestGoalLimit = 35.0f;  // degrees
 constexpr float kShoulderShare = 0.3f, kShoulderLimit = 18.0f;
 
@@ -147,6 +146,43 @@ bool FullBodyIK::Bind() {
 
 namespace {
 
+// The distance from its root at which a chain of two segments, `a` and `b` metres long, ends
+// when aimed at a point `distance` metres away.
+float Reachable(float distance, float a, float b) { return std::clamp(distance, std::abs(a - b) + 1e-4f, a + b); }
+
+// The middle joint of a chain of two segments, `a` and `b` metres long, from `root` toward
+// `target`: as near the target as the lengths allow (straight toward one beyond reach), bent in
+// the plane of root, target and the direction `bend`.
+Vec3 MiddleJoint(const Vec3& root, const Vec3& target, float a, float b, const Vec3& bend) {
+  const Vec3 toTarget = target - root;
+  const float distance = glm::length(toTarget);
+  if (distance < 1e-6f) return root + glm::normalize(bend) * a;
+  const Vec3 u = toTarget / distance;
+  Vec3 v = bend - u * glm::dot(u, bend);
+  const float vLength = glm::length(v);
+  v = vLength > 1e-6f ? v / vLength : glm::normalize(glm::cross(u, std::abs(u.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0)));
+  const float d = Reachable(distance, a, b);
+  const float along = (a * a - b * b + d * d) / (2.0f * d);
+  return root + u * along + v * std::sqrt(std::max(a * a - along * along, 0.0f));
+}
+
+// The joints (spine, chest, neck, head) of the spine `chain` brought onto `goal`: the chest stays
+// where it is when the neck and head can reach the goal from there, else it turns about the
+// spine's joint just far enough; the neck then bends toward where it was. A goal beyond reach
+// gets the spine straight toward it.
+template <class Chain>
+std::array<Vec3, 4> ReachHead(const Chain& chain, const Vec3& goal) {
+  std::array<float, 3> lengths;
+  for (size_t i = 0; i < 3; ++i) lengths[i] = glm::length(chain[i + 1].p - chain[i].p);
+  std::array<Vec3, 4> joints;
+  joints[0] = chain[0].p;
+  const float fromChest = std::clamp(glm::length(goal - chain[1].p), std::abs(lengths[1] - lengths[2]), lengths[1] + lengths[2]);
+  joints[1] = MiddleJoint(joints[0], goal, lengths[0], fromChest, chain[1].p - joints[0]);
+  joints[2] = MiddleJoint(joints[1], goal, lengths[1], lengths[2], chain[2].p - joints[1]);
+  joints[3] = joints[2] + glm::normalize(goal - joints[2]) * lengths[2];
+  return joints;
+}
+
 // One arm or leg as a two-bone chain from `parent`'s frame: the middle joint in the plane of
 // the chain's root, the target and `bend`; straight toward a target beyond reach. Returns the
 // world rotations of the two bones.
@@ -169,10 +205,8 @@ LimbResult SolveLimb(const Limb& limb, const Placement& parent, float scale, con
     v = modelled - u * glm::dot(u, modelled);
   }
   v = glm::normalize(v);
-  const float d = std::clamp(distance, std::abs(a - b) + 1e-4f, a + b);
-  const float along = (a * a - b * b + d * d) / (2.0f * d);
-  const Vec3 middle = a0 + u * along + v * std::sqrt(std::max(a * a - along * along, 0.0f));
-  const Vec3 end = middle + glm::normalize(a0 + u * d - middle) * b;
+  const Vec3 middle = MiddleJoint(a0, a0 + u * std::max(distance, 1e-5f), a, b, v);
+  const Vec3 end = a0 + u * Reachable(distance, a, b);
 
   LimbResult out;
   out.middle = middle;
@@ -245,21 +279,11 @@ void FullBodyIK::Pose() {
   }
   if (headGoal) {
     const Vec3 goal = headGoal->Position();
-    // A few turns spread the bend along the spine; the chain's joints are then brought exactly
-    // to the head's target (forward and backward reaching), and each bone turned onto them.
+    // Turns spread the bend along the spine; the chain's joints are then brought exactly to the
+    // head's target in closed form, and each bone turned onto them.
     for (int iteration = 0; iteration < kSpreadIterations; ++iteration)
       for (int i = 0; i < 3; ++i) turn(i, Part(FromTo(chain[3].p - chain[size_t(i)].p, goal - chain[size_t(i)].p), kSpineShares[i]));
-    std::array<Vec3, 4> joints = {chain[0].p, chain[1].p, chain[2].p, chain[3].p};
-    std::array<float, 3> lengths;
-    for (int i = 0; i < 3; ++i) lengths[size_t(i)] = glm::length(joints[size_t(i + 1)] - joints[size_t(i)]);
-    for (int iteration = 0; iteration < kReachIterations && glm::length(joints[3] - goal) > kSpineTolerance; ++iteration) {
-      joints[3] = goal;
-      for (int i = 2; i >= 0; --i)
-        joints[size_t(i)] = joints[size_t(i + 1)] + glm::normalize(joints[size_t(i)] - joints[size_t(i + 1)]) * lengths[size_t(i)];
-      joints[0] = chain[0].p;
-      for (int i = 0; i < 3; ++i)
-        joints[size_t(i + 1)] = joints[size_t(i)] + glm::normalize(joints[size_t(i + 1)] - joints[size_t(i)]) * lengths[size_t(i)];
-    }
+    const std::array<Vec3, 4> joints = ReachHead(chain, goal);
     for (int i = 0; i < 3; ++i) turn(i, FromTo(chain[size_t(i + 1)].p - chain[size_t(i)].p, joints[size_t(i + 1)] - chain[size_t(i)].p));
     // The neck takes half the head's turn about itself, so the skin between them twists less.
     const Quat headWorld = headGoal->Rotation() * bones_[kHead].modelRotation;
