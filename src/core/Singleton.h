@@ -16,9 +16,15 @@ class Singleton : public platform::Component {
   /// The cached instance, looked up among active components when absent or destroyed; logs
   /// "Singleton not instantiated" and returns nullptr when there is none.
   static T* Instance() {
+    T* found = Existing();
+    if (!found) platform::Log::Error("Singleton not instantiated");
+    return found;
+  }
+  /// The instance as Instance() finds it, without the log line when there is none: for
+  /// components that only act once the manager exists.
+  static T* Existing() {
     std::lock_guard lock(instanceLock);
     if (!instance && platform::Engine::HasCurrent()) instance = platform::Engine::Current().FindFirst<T>();
-    if (!instance) platform::Log::Error("Singleton not instantiated");
     return instance.Get();
   }
   /// True when an instance is cached and alive; never searches.

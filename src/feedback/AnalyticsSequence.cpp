@@ -91,18 +91,6 @@ std::string ListeningWordsProblem(const std::string& path) {
   return {};
 }
 
-// The environment seats the avatar once the avatar seats exist: they register "ReSeatAvatar" on
-// the environment's type. Without them there is no seat and nothing to do.
-void ReSeatAvatar() {
-  VelmoraAbstractEnvironment* environment = VelmoraAbstractEnvironment::Instance();
-  if (!environment) return;
-  const platform::TypeInfo* type = platform::Registry::Global().TypeOf(*environment);
-  const platform::TypeInfo* owner = nullptr;
-  const platform::MethodInfo* method = type ? type->FindMethod("ReSeatAvatar", &owner) : nullptr;
-  if (!method || method->takesNode || !owner->fromComponent) return;
-  method->call(owner->fromComponent(environment), nullptr);
-}
-
 const Scenario& ActiveScenario() {
   static const Scenario kNoMeasurements;
   ScenarioManager* scenarios = ScenarioManager::Instance();
@@ -126,7 +114,7 @@ void AnalyticsSequence::OnFirstFrame() {
     platform::Log::Warning("AnalyticsSequence on '" + GetNode().Name() + "' has the words of " +
                            std::to_string(criteria.size()) + " criteria, expected " + std::to_string(AnswerScore::COUNT) +
                            "; the criteria without words show empty texts");
-  ReSeatAvatar();
+  if (VelmoraAbstractEnvironment* environment = VelmoraAbstractEnvironment::Instance()) environment->ReSeatAvatar();
   ScoreAnswer();
   LoadWordLists();
   SetText(wellDoneText, "");

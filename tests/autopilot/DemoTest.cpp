@@ -1,8 +1,8 @@
 // `velmora demo`: the default scenario played by the default trainee reaches its last step,
-// passes the voice check, holds the conversation and plays the card quiz through the real
-// recogniser, logs every step's start and end in scenario order, and sends the feedback on the
-// answer and the survey's answers. The headset trainee and the try-again trainee hold the
-// conversation by gaze and by its hotkeys.
+// chooses the first body by gaze, passes the voice check, holds the conversation and plays the
+// card quiz through the real recogniser, logs every step's start and end in scenario order, and
+// sends the feedback on the answer and the survey's answers. The headset trainee and the
+// try-again trainee hold the conversation by gaze and by its hotkeys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -270,12 +270,17 @@ TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepLogsEveryStep
   ASSERT_EQ(out.status, 0) << out.text;
   EXPECT_NE(out.text.find("run ended (quit), the last step was reached"), std::string::npos) << out.text;
 
-  // The voice check ends only on its phrase: the trainee said it and nothing went wrong there.
+  // The calibration: the first body chosen by gaze, announced once by its name, and the voice
+  // check ended only on its phrase, which the recogniser heard; nothing went wrong there.
   const std::string check = LineWith(out.text, " calibration ");
-  EXPECT_NE(check.find("said \""), std::string::npos) << out.text;
+  EXPECT_NE(check.find("gazed at \"Choose Jun\"; "), std::string::npos) << out.text;
+  EXPECT_NE(check.find("said \"I'm ready\"; heard \"i'm ready\""), std::string::npos) << out.text;
   const size_t after = out.text.find(check) + check.size() + 1;
   EXPECT_NE(out.text.compare(after, 8, "      ! "), 0) << out.text;
   ExpectQuizPlayedByVoice(out.text);
+  const auto selections = Named(Events(data.Path() + "/analytics.jsonl"), "select_avatar");
+  ASSERT_EQ(selections.size(), 1u) << out.text;
+  EXPECT_EQ(selections[0]["params"], nlohmann::json({{"avatar_name", "Jun"}}));
 
   // The conversation by voice, gaze and tap; the wrong pick reached the scenario record.
   ExpectConversation(out.text, {"said \"Come and sit down with me. Tell me what has been going on.\"",

@@ -1,8 +1,9 @@
 // The shipped scenario in a real window: the start screen's panel, its buttons and their text on
 // screen in one view, then a click on "Viewer headset" in the view-mode step switches the picture
-// to the Cardboard stereo pair; the card quiz's buttons and statement on its panel, turning red
-// for a wrong click, then grey once answered; the feedback's ticks in the boxes of the met
-// criteria. Input goes in as SDL events, through the same path a user's would.
+// to the Cardboard stereo pair; the avatar choice shows each body's portrait and name; the card
+// quiz's buttons and statement on its panel, turning red for a wrong click, then grey once
+// answered; the feedback's ticks in the boxes of the met criteria. Input goes in as SDL events,
+// through the same path a user's would.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "avatars/Avatar.h"
+#include "avatars/AvatarManager.h"
 #include "cardgame/CardGameSequence.h"
 #include "cardgame/CardItemTint.h"
 #include "flow/Scenario.h"
@@ -75,6 +78,17 @@ bool CornersNear(const PngImage& image, const PixelBox& box, const Color& c) {
   const PixelBox in = box.Inset(4);
   return Near(image.At(in.x0, in.y0), c) && Near(image.At(in.x1 - 1, in.y0), c) &&
          Near(image.At(in.x0, in.y1 - 1), c) && Near(image.At(in.x1 - 1, in.y1 - 1), c);
+}
+
+// Mean colour of the box's pixels.
+Color MeanColour(const PngImage& image, const PixelBox& box) {
+  double sum[3] = {0, 0, 0};
+  int count = 0;
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x, ++count)
+      for (int i = 0; i < 3; ++i) sum[i] += image.At(x, y)[i];
+  if (count == 0) return Color::Clear();
+  return {float(sum[0] / count / 255.0), float(sum[1] / count / 255.0), float(sum[2] / count / 255.0), 1.0f};
 }
 
 int CountWhitishOutside(const PngImage& image, const PixelBox& box) {
@@ -386,6 +400,49 @@ TEST_F(ShippedScenario, FeedbackPanelShowsATickInTheBoxOfEveryMetCriterionAndNon
   std::filesystem::create_directories(VELMORA_BINARY_DIR "/screenshots");
   std::filesystem::copy_file(data.Path() + "/feedback.png", VELMORA_BINARY_DIR "/screenshots/feedback.png",
                              std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(ShippedScenario, CalibrationShowsEachAvatarsPortraitAndNameAndAClickChoosesThatBody) {
+  ASSERT_TRUE(InStep("start", 2.0));
+  SkipToViewMode();
+  Click(OnScreen("Hand-held"));
+  ASSERT_TRUE(InStep("calibration", 1.5)) << "now in '" << session->CurrentStepName() << "'";
+  PngImage choice = Shoot("avatar-choice");
+
+  // Each choice button: its face, on it the avatar's own portrait (the picture drawn there has
+  // the portrait file's colours, which tell the two people apart) and under it the name.
+  Node* step = session->CurrentStep();
+  ASSERT_NE(step, nullptr);
+  std::vector<Color> drawn, portraits;
+  for (const char* person : {"Choose Jun", "Choose Ottilie"}) {
+    SCOPED_TRACE(person);
+    Node* button = step->Find(person);
+    ASSERT_NE(button, nullptr);
+    const PixelBox face = QuadOnScreen(*button->Find("Background"));
+    EXPECT_GT(ShareNear(choice, face, MaterialColour(*button->Find("Background"))), 0.2);
+    const PixelBox portrait = SpriteOnScreen(*button->Find("Mugshot"));
+    ASSERT_GT(portrait.x1 - portrait.x0, 80);
+    drawn.push_back(MeanColour(choice, portrait.Inset(2)));
+    PngImage file;
+    std::string error;
+    ASSERT_TRUE(PngImage::Load(std::string(VELMORA_SOURCE_DIR "/content/") + button->Find("Mugshot")->GetComponent<SpriteRenderer>()->sprite,
+                               file, error))
+        << error;
+    portraits.push_back(MeanColour(file, {0, 0, file.width, file.height}));
+    EXPECT_LT(ColourDistance(drawn.back(), portraits.back()), 0.08f);
+    EXPECT_GT(CountWhitish(choice, face.x0, portrait.y1, face.x1, face.y1), 40) << "no name under the portrait";
+  }
+  EXPECT_GT(ColourDistance(portraits[0], portraits[1]), 0.1f);
+  EXPECT_GT(ColourDistance(drawn[0], drawn[1]), 0.1f);
+  std::filesystem::create_directories(VELMORA_BINARY_DIR "/screenshots");
+  std::filesystem::copy_file(data.Path() + "/avatar-choice.png", VELMORA_BINARY_DIR "/screenshots/avatar-choice.png",
+                             std::filesystem::copy_options::overwrite_existing);
+
+  // A click on a portrait chooses that body: the choice goes and the voice check comes.
+  Click(OnScreen("Choose Jun"));
+  ASSERT_TRUE(StepUntil([&] { return step->Find("Voice Panel")->ActiveInHierarchy(); }, 2.0));
+  EXPECT_EQ(step->Find("Choose Ottilie"), nullptr);
+  EXPECT_EQ(quillfern::velmora::AvatarManager::Instance()->activeAvatar()->GetNode().Name(), "Jun");
 }
 
 // A smaller window: this one checks input, not pixels.

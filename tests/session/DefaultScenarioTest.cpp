@@ -1,7 +1,8 @@
 // The shipped default scenario played from its first step to its last by a small driver that
-// presses the steps' buttons (the answer among them, left empty), says the voice check's phrase
-// through the recogniser's event, picks the right option of each of the conversation's
-// questions, matches the quiz's cards and answers the survey, which quits the application.
+// presses the steps' buttons (the answer among them, left empty), chooses the first body and says
+// the voice check's phrase through the recogniser's event, picks the right option of each of the
+// conversation's questions, matches the quiz's cards and answers the survey, which quits the
+// application. The chosen body stays for the run, seated in the neutral environment's chair.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,11 +12,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "avatars/Avatar.h"
+#include "avatars/AvatarManager.h"
+#include "avatars/AvatarSeat.h"
 #include "cardgame/CardGameSequence.h"
 #include "dialog/DialogController.h"
 #include "feedback/SurveySequence.h"
 #include "flow/BriefSequence.h"
 #include "flow/Sequence.h"
+#include "flow/VelmoraAbstractEnvironment.h"
+#include "platform/ik/FullBodyIK.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
 #include "platform/ui/TextLabel.h"
@@ -43,7 +49,7 @@ class Driver {
     const std::string& name = session_.CurrentStepName();
     if (name == "start") Press(*step, "Main Panel/Start");
     else if (name == "view_mode") Press(*step, "Hand-held");
-    else if (name == "calibration") Say("i'm ready");
+    else if (name == "calibration") Calibrate(*step);
     else if (name == "feedback") Press(*step, "Footer/Continue");
     else if (name == "recording") Answer(*step);
     else if (auto* quiz = step->GetComponent<quillfern::velmora::CardGameSequence>()) Match(*step, *quiz);
@@ -98,6 +104,11 @@ class Driver {
       return;
     }
   }
+  // Chooses the first body, then says the phrase once the voice check listens.
+  void Calibrate(platform::Node& step) {
+    if (step.Find("Choose Jun")) Press(step, "Choose Jun");
+    else if (step.Find("Voice Panel")->ActiveInHierarchy()) Say("i'm ready");
+  }
   void Say(const std::string& phrase) {
     if (said_) return;
     said_ = true;
@@ -141,6 +152,12 @@ TEST(DefaultScenario, RunsFromTheStartScreenToTheSurveyWhichQuits) {
   steps.pop_back();  // the survey quits instead of ending
   EXPECT_EQ(ended, steps);
   EXPECT_EQ(driver.answered, 3);  // one press per question, each taken
+  auto* avatars = quillfern::velmora::AvatarManager::Existing();
+  ASSERT_TRUE(avatars && avatars->activeAvatar());
+  EXPECT_EQ(avatars->activeAvatar()->GetNode().Name(), "Jun");
+  auto* seat = dynamic_cast<quillfern::velmora::AvatarSeat*>(quillfern::velmora::VelmoraAbstractEnvironment::Instance()->seat.Get());
+  ASSERT_NE(seat, nullptr);
+  EXPECT_EQ(avatars->activeAvatar()->ik->pelvisTarget, seat->pelvisTarget);
   ASSERT_FALSE(driver.scrolls.empty());
   EXPECT_EQ(driver.scrolls.front().first, "brief_intro");
   EXPECT_GE(driver.scrolls.front().second, 1);  // the first brief is long enough to scroll

@@ -46,15 +46,28 @@ struct Template::Data {
 Template::Template() : data_(std::make_unique<Data>()) {}
 Template::~Template() = default;
 const std::string& Template::RootName() const { return data_->rootName; }
-bool Template::RootCarries(const std::string& typeName) const {
-  const Json& root = data_->root;
-  if (!root.is_object() || !root.contains("components") || !root["components"].is_array()) return false;
+
+namespace {
+// The first component on a template's root of the registered type `typeName` (or derived).
+const Json* RootComponent(const Json& root, const std::string& typeName) {
+  if (!root.is_object() || !root.contains("components") || !root["components"].is_array()) return nullptr;
   for (const Json& component : root["components"]) {
     if (!component.is_object() || !component.contains("type") || !component["type"].is_string()) continue;
     const TypeInfo* type = Registry::Global().Find(component["type"].get<std::string>());
-    if (type && type->IsA(typeName)) return true;
+    if (type && type->IsA(typeName)) return &component;
   }
-  return false;
+  return nullptr;
+}
+}  // namespace
+
+bool Template::RootCarries(const std::string& typeName) const { return RootComponent(data_->root, typeName) != nullptr; }
+
+std::optional<std::string> Template::RootString(const std::string& componentType, const std::string& field) const {
+  const Json* component = RootComponent(data_->root, componentType);
+  if (!component || !component->contains("fields")) return std::nullopt;
+  const Json& fields = (*component)["fields"];
+  if (!fields.is_object() || !fields.contains(field) || !fields[field].is_string()) return std::nullopt;
+  return fields[field].get<std::string>();
 }
 
 struct TemplateAccess {

@@ -13,6 +13,7 @@
 // Event bindings: [{"target": "#Root/Panel:StartSequence", "method": "ShowMainPanel"}] or
 // [{"target": "#Root/Panel", "method": "SetActive", "value": false}].
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -56,6 +57,10 @@ class Template : public Asset {
   const std::string& RootName() const;
   /// True when the root node carries a component of the registered type `typeName` (or derived).
   bool RootCarries(const std::string& typeName) const;
+  /// The string that a field of a component on the root holds as authored (the first component
+  /// of type `componentType` or derived); nullopt when there is none or the field is not
+  /// authored as a string. Reads what an instance would get without building one.
+  std::optional<std::string> RootString(const std::string& componentType, const std::string& field) const;
 
  private:
   friend class Content;

@@ -72,6 +72,15 @@ const MethodInfo* TypeInfo::FindMethod(const std::string& methodName, const Type
   return nullptr;
 }
 
+bool CallMethod(Component& component, const std::string& name) {
+  const TypeInfo* type = Registry::Global().TypeOf(component);
+  const TypeInfo* owner = nullptr;
+  const MethodInfo* method = type ? type->FindMethod(name, &owner) : nullptr;
+  if (!method || method->takesNode || !owner->fromComponent) return false;
+  method->call(owner->fromComponent(&component), nullptr);
+  return true;
+}
+
 std::string RegisteredTypeName(const std::type_info& type) { return Registry::Global().NameOf(std::type_index(type)); }
 
 }  // namespace platform

@@ -134,6 +134,10 @@ struct FieldProblem {
 };
 /// Checks a loaded record (the address of its part of the checked type); adds what is wrong.
 using AssetCheck = std::function<void(const void* record, std::vector<FieldProblem>& problems)>;
+/// Calls the registered method `name` that takes no argument on a live component, as an authored
+/// binding would; false (nothing called) when its type registers no such method. Lets a lower
+/// folder reach behaviour that a higher one adds without naming its type.
+bool CallMethod(Component& component, const std::string& name);
 
 class Registry {
  public:
