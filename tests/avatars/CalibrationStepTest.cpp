@@ -8,7 +8,10 @@
 #include "avatars/AvatarManager.h"
 #include "avatars/AvatarSeat.h"
 #include "avatars/CalibrationSequence.h"
+#include "avatars/FirstPersonHead.h"
 #include "flow/VelmoraAbstractEnvironment.h"
+#include "platform/camera/Camera.h"
+#include "platform/graphics/Humanoid.h"
 #include "platform/ik/FullBodyIK.h"
 #include "platform/scene/Node.h"
 #include "support/ShippedStepFixture.h"
@@ -17,6 +20,7 @@
 namespace avatars_test {
 namespace {
 
+using quillfern::velmora::Avatar;
 using quillfern::velmora::AvatarManager;
 
 struct CalibrationStep : testing_support::ShippedStepFixture {
@@ -73,8 +77,8 @@ TEST_F(CalibrationStep, OffersOneRaisedButtonPerAvatarThenSeatsTheChosenOneAndLi
   EXPECT_EQ(ik.pelvisTarget, seat->pelvisTarget);
   EXPECT_EQ(ik.leftArmTarget, seat->leftHandTarget);
   RunFor(0.1);
-  EXPECT_LT(glm::length(ik.leftHand->Position() - seat->leftHandTarget->Position()), 0.01f);
-  EXPECT_LT(glm::length(ik.rightHand->Position() - seat->rightHandTarget->Position()), 0.01f);
+  EXPECT_LT(glm::length(ik.leftHand->Position() - seat->leftHandTarget->Position()), 0.001f);
+  EXPECT_LT(glm::length(ik.rightHand->Position() - seat->rightHandTarget->Position()), 0.001f);
 
   Hear("i'm ready");
   RunUntil([&] { return Calibration().IsEnded(); }, 5.0);
@@ -119,6 +123,32 @@ TEST_F(CalibrationStep, TheHintShowsOnceAfterFifteenSecondsAndTheStepKeepsListen
   EXPECT_TRUE(Listening());
   Hear("i'm ready");
   RunUntil([&] { return Calibration().IsEnded(); }, 5.0);
+}
+
+TEST_F(CalibrationStep, TheViewIsTheAvatarsEyesItTurnsTheHeadAndTheHandsRestOnTheTableUnlessTheirTargetMoves) {
+  PlayCalibration();
+  Click("Choose Ottilie");
+  RunFor(0.5);
+  Avatar& ottilie = *AvatarManager::Instance()->activeAvatar();
+  platform::FullBodyIK& ik = *ottilie.ik;
+  platform::Node& camera = platform::Camera::Main()->GetNode();
+  auto* seat = dynamic_cast<quillfern::velmora::AvatarSeat*>(quillfern::velmora::VelmoraAbstractEnvironment::Instance()->seat.Get());
+  ASSERT_NE(seat, nullptr);
+  const platform::Vec3 leftHand = ik.leftHand->Position();
+  EXPECT_TRUE(ottilie.GetNode().GetComponent<quillfern::velmora::FirstPersonHead>()->HeadHidden());
+
+  // A drag turns the camera; the avatar's head turns with it and its eyes stay at the camera.
+  camera.SetRotation(platform::math::Euler(10.0f, 35.0f, 0.0f));
+  RunFor(0.1);
+  EXPECT_LT(platform::math::Angle(ik.head->Rotation(), camera.Rotation()), 1.0f);
+  const platform::Node* eye = ottilie.GetNode().GetComponent<platform::Humanoid>()->Bone(platform::HumanBone::LeftEye);
+  EXPECT_LT(glm::length(eye->Position() - camera.Position()), 0.06f) << "the view is taken from the avatar's eyes";
+  EXPECT_LT(glm::length(ik.leftHand->Position() - leftHand), 0.001f) << "the hands stay on the table";
+
+  // Moving a hand's target moves the hand.
+  seat->leftHandTarget->SetPosition(seat->leftHandTarget->Position() + platform::Vec3(0.05f, 0.1f, 0.0f));
+  RunFor(0.1);
+  EXPECT_LT(glm::length(ik.leftHand->Position() - seat->leftHandTarget->Position()), 0.01f);
 }
 
 }  // namespace
