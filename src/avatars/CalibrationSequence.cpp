@@ -53,8 +53,6 @@ void CalibrationSequence::OnCreate() {
   ctaPhrase = scenarios->activeScenario->CtaPhrase;
 }
 
-void CalibrationSequence::OnFirstFrame() { CTASequence::OnFirstFrame(); }
-
 void CalibrationSequence::OnFrame() {
   CTASequence::OnFrame();
   if (ShouldShowAvatarSelection && avatarsButtons.empty()) MakeAvatarButtons();

@@ -42,8 +42,6 @@ class CalibrationSequence : public quillfern::velmora::CTASequence {
  protected:
   /// Takes the avatar-choice setting and the call-to-action phrase from the active scenario.
   void OnCreate() override;
-  /// The call-to-action's own first frame.
-  void OnFirstFrame() override;
   /// The skip check, then the choice buttons (once) and the spheres.
   void OnFrame() override;
   /// Seat, avatar choice, voice check with its hint, then the call-to-action.

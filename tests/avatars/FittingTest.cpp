@@ -282,7 +282,10 @@ TEST_F(AvatarScene, TheMiniatureWaitsUntilOneButtonIsLeftThenSlidesToTheMiddleAn
   MakeManager({&jun});
   platform::Node& shelf = scene.CreateRoot("Miniatures");
   auto controller = std::make_shared<platform::AnimatorController>();
-  controller->states = {{"Idle"}, {"T_pose"}};
+  platform::AnimatorLayer base;
+  base.name = "Base";
+  base.states = {{"Idle", nullptr}, {"T_pose", nullptr}};
+  controller->layers = {base};
   std::vector<platform::Node*> miniatures;
   for (float x : {-0.4f, 0.6f}) {
     platform::Node& button = shelf.CreateChild("Miniature");
