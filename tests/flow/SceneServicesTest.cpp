@@ -1,5 +1,5 @@
 // The scene services steps share: ambient loop and one-shot clips, the neutral environment's
-// toggle, and the view fade riding on the main camera.
+// toggle and the seating in its chair, and the view fade riding on the main camera.
 #include <gtest/gtest.h>
 
 #include "presentation/AudioManager.h"
@@ -7,6 +7,8 @@
 #include "flow/VelmoraAbstractEnvironment.h"
 #include "platform/audio/AudioHeadlessOutput.h"
 #include "platform/camera/Camera.h"
+#include "platform/content/Registry.h"
+#include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/graphics/MeshRenderer.h"
 
@@ -15,6 +17,15 @@ namespace {
 using platform::AudioClip;
 using platform::Node;
 using quillfern::audio::AudioManager;
+
+// A chair that counts how often it was sat on, and a component that cannot be sat on.
+struct CountingChair : platform::Component {
+  int sat = 0;
+  void Sit() { ++sat; }
+};
+VELMORA_REGISTER_ROOT(CountingChair) { type.Method("Sit", &CountingChair::Sit); }
+struct Stool : platform::Component {};
+VELMORA_REGISTER_ROOT(Stool) {}
 
 struct Services : ::testing::Test {
   platform::Engine engine;
@@ -72,6 +83,22 @@ TEST_F(Services, EnvironmentToggleSwitchesItsWholeNode) {
   EXPECT_FALSE(seat.ActiveInHierarchy());
   environment.Toggle(true);
   EXPECT_TRUE(seat.ActiveInHierarchy());
+}
+
+TEST_F(Services, ReseatingSitsOnTheEnvironmentsChairThroughItsRegisteredSit) {
+  platform::LogCapture log;
+  Node& root = scene.CreateRoot("Environment");
+  auto& environment = root.AddComponent<quillfern::velmora::VelmoraAbstractEnvironment>();
+  environment.ReSeatAvatar();  // no chair: nothing to do
+  EXPECT_TRUE(log.Lines().empty());
+  auto& chair = root.CreateChild("Chair").AddComponent<CountingChair>();
+  environment.seat = &chair;
+  environment.ReSeatAvatar();
+  environment.ReSeatAvatar();
+  EXPECT_EQ(chair.sat, 2);
+  environment.seat = &root.CreateChild("Stool").AddComponent<Stool>();
+  environment.ReSeatAvatar();
+  EXPECT_TRUE(log.ContainsFragment("its seat, a Stool, cannot be sat on")) << log.Lines().size();
 }
 
 TEST_F(Services, FadeRidesOnTheMainCameraAndFindsTheNextOne) {
