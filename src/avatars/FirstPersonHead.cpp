@@ -13,7 +13,7 @@ namespace quillfern::velmora {
 VELMORA_REGISTER_ROOT(FirstPersonHead) { type.Field("radius", &FirstPersonHead::radius); }
 
 void FirstPersonHead::OnLateFrame() {
-  auto* humanoid = GetNode().GetComponent<platform::Humanoid>();
+  auto* humanoid = GetNode().GetComponentInChildren<platform::Humanoid>();
   platform::Node* head = humanoid && humanoid->Bind() ? humanoid->Bone(platform::HumanBone::Head) : nullptr;
   platform::Camera* camera = platform::Camera::Main();
   const bool inside = head && camera && glm::length(camera->GetNode().Position() - head->Position()) < radius;

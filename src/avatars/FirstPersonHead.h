@@ -1,7 +1,8 @@
 #pragma once
 // Keeps an avatar's own head out of the picture while the view is taken from inside it: when the
-// main camera is within `radius` of the head bone, every skinned mesh of the avatar leaves out the
-// head's part; from anywhere else (the other chair, during playback) the whole body is drawn.
+// main camera is within `radius` of the head bone (of the humanoid on its node or below it), every
+// skinned mesh of the avatar leaves out the head's part; from anywhere else (the other chair,
+// during playback) the whole body is drawn.
 #include "platform/scene/Component.h"
 
 namespace quillfern::velmora {

@@ -141,7 +141,7 @@ TEST_F(CalibrationStep, TheViewIsTheAvatarsEyesItTurnsTheHeadAndTheHandsRestOnTh
   camera.SetRotation(platform::math::Euler(10.0f, 35.0f, 0.0f));
   RunFor(0.1);
   EXPECT_LT(platform::math::Angle(ik.head->Rotation(), camera.Rotation()), 1.0f);
-  const platform::Node* eye = ottilie.GetNode().GetComponent<platform::Humanoid>()->Bone(platform::HumanBone::LeftEye);
+  const platform::Node* eye = ottilie.GetNode().GetComponentInChildren<platform::Humanoid>()->Bone(platform::HumanBone::LeftEye);
   EXPECT_LT(glm::length(eye->Position() - camera.Position()), 0.06f) << "the view is taken from the avatar's eyes";
   EXPECT_LT(glm::length(ik.leftHand->Position() - leftHand), 0.001f) << "the hands stay on the table";
 
@@ -150,6 +150,34 @@ TEST_F(CalibrationStep, TheViewIsTheAvatarsEyesItTurnsTheHeadAndTheHandsRestOnTh
   RunFor(0.1);
   EXPECT_LT(glm::length(ik.leftHand->Position() - seat->leftHandTarget->Position()), 0.01f);
 }
+
+class OfficeChair : public CalibrationStep, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OfficeChair, SeatsTheChosenBodyWithItsHandsOnTheTable) {
+  Play({"templates/steps/calibration.json", "templates/steps/overheard.json"});
+  recogniser = engine->FindFirst<quillfern::voice::SpeechRecognitionManager>();
+  recogniser->SetEnabled(false);
+  RunUntil([&] { return Calibration().IsStarted(); });
+  Click(GetParam());
+  RunUntil([&] { return Listening(); }, 1.0);
+  Hear("i'm ready");
+  platform::Node* chair = nullptr;
+  RunUntil([&] { return (chair = engine->FindByName("Trainee Chair")) != nullptr; }, 10.0);
+  RunFor(1.5);
+  auto* seat = chair->GetComponent<quillfern::velmora::AvatarSeat>();
+  ASSERT_NE(seat, nullptr);
+  platform::FullBodyIK& ik = *AvatarManager::Instance()->activeAvatar()->ik;
+  EXPECT_EQ(ik.pelvisTarget, seat->pelvisTarget);
+  const platform::Node* top = engine->FindByName("Table")->Find("Top");
+  const float tableTop = top->Position().y + top->LossyScale().y * 0.5f;
+  for (auto [hand, target] : {std::pair{ik.leftHand.Get(), seat->leftHandTarget.Get()}, std::pair{ik.rightHand.Get(), seat->rightHandTarget.Get()}}) {
+    EXPECT_LT(glm::length(hand->Position() - target->Position()), 0.001f) << hand->Name() << " reaches its target";
+    EXPECT_NEAR(target->Position().y, tableTop + 0.02f, 0.015f) << "the palm rests on the table";
+    EXPECT_GT(target->Position().z + 0.1f, top->Position().z - top->LossyScale().z * 0.5f) << "over the table, not before it";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, OfficeChair, ::testing::Values("Choose Jun", "Choose Ottilie"));
 
 }  // namespace
 }  // namespace avatars_test

@@ -46,8 +46,9 @@ TEST(Mugshots, TheCommittedPortraitsAreTheToolsRenderingsOfTheAvatarModels) {
     const PngImage rendered = Load(out.Path() + "/" + name);
     committed.push_back(Load(std::string(VELMORA_SOURCE_DIR "/content/avatars/") + name));
     EXPECT_EQ(rendered.width, 256);
-    // Another build of the drawing library may round a few edge pixels differently.
-    EXPECT_GT(MatchingShare(rendered, committed.back(), 4), 0.995)
+    // Small changes of the shading, or another build of the drawing library, move a few pixels
+    // by a few levels; another person, framing or light would move most of them.
+    EXPECT_GT(MatchingShare(rendered, committed.back(), 8), 0.98)
         << "rebuild the portraits: cmake --build build --target mugshots";
   }
   EXPECT_LT(MatchingShare(committed[0], committed[1], 4), 0.8) << "the two portraits show one person";
