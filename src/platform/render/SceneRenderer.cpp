@@ -43,25 +43,29 @@ void main() {
 )";
 
 // uRingAngle >= 0 draws the dwell ring: an annulus on the quad, filled clockwise from the top up
-// to that many degrees. The shader comes in two builds: with SEE_THROUGH it may discard pixels
-// (the ring, clear pixels); without, opaque surfaces keep the early depth test, which spares
-// llvmpipe the shading of everything hidden behind what was drawn first. Lit colours go to
-// linear light and back as squares and square roots: close to sRGB, and far cheaper per pixel
-// than pow() where shaders run on the CPU.
+// to that many degrees. The shader is built for what each draw needs, since llvmpipe runs both
+// sides of a branch for every pixel: with SEE_THROUGH it may discard pixels (the ring, clear
+// pixels), without it opaque surfaces keep the early depth test, which spares the shading of
+// everything hidden behind what was drawn first; TEXTURED samples the texture (an untextured
+// surface paid a fifth of the room's pixel time for a fetch it threw away); LIT_FIXED or
+// LIT_SCENE light it. Lit colours go to linear light and back as squares and square roots:
+// close to sRGB, and far cheaper per pixel than pow() where shaders run on the CPU.
 const char* kMeshFragmentBody = R"(
 in vec3 vNormal;
 in vec2 vUv;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
-uniform int uTextured;
-uniform int uLit;
 uniform float uRingAngle;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 out vec4 fragColor;
 void main() {
-  vec4 color = uTextured == 1 ? uColor * texture(uTexture, vUv) : uColor;
+#ifdef TEXTURED
+  vec4 color = uColor * texture(uTexture, vUv);
+#else
+  vec4 color = uColor;
+#endif
 #ifdef SEE_THROUGH
   if (uRingAngle >= 0.0) {
     vec2 d = (vUv - vec2(0.5)) * 2.0;
@@ -71,17 +75,17 @@ void main() {
     color = uColor;
   }
 #endif
-  if (uLit == 1) {
-    vec3 n = normalize(vNormal);
-    float diffuse = abs(dot(n, normalize(vec3(0.35, 0.9, -0.45))));
-    color.rgb *= 0.45 + 0.55 * diffuse;
-  } else if (uLit == 2) {
-    // The scene's light, per pixel in linear light, on the side facing the viewer.
-    vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
-    vec3 albedo = color.rgb * color.rgb;
-    vec3 lit = albedo * (uAmbient * (0.9 + 0.1 * n.y) + uLightColor * max(dot(n, -uLightDirection), 0.0));
-    color.rgb = sqrt(clamp(lit, 0.0, 1.0));
-  }
+#if defined(LIT_FIXED)
+  vec3 n = normalize(vNormal);
+  float diffuse = abs(dot(n, normalize(vec3(0.35, 0.9, -0.45))));
+  color.rgb *= 0.45 + 0.55 * diffuse;
+#elif defined(LIT_SCENE)
+  // The scene's light, per pixel in linear light, on the side facing the viewer.
+  vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+  vec3 albedo = color.rgb * color.rgb;
+  vec3 lit = albedo * (uAmbient * (0.9 + 0.1 * n.y) + uLightColor * max(dot(n, -uLightDirection), 0.0));
+  color.rgb = sqrt(clamp(lit, 0.0, 1.0));
+#endif
 #ifdef SEE_THROUGH
   if (color.a <= 0.002) discard;
 #endif
@@ -89,8 +93,16 @@ void main() {
 }
 )";
 
-std::string MeshFragment(bool seeThrough) {
-  return std::string("#version 330 core\n") + (seeThrough ? "#define SEE_THROUGH 1\n" : "") + kMeshFragmentBody;
+// What a mesh draw needs of its shader, as bits naming the build.
+enum MeshShaderNeed { kSeeThrough = 1, kTextured = 2, kLitFixed = 4, kLitScene = 8 };
+
+std::string MeshFragment(int needs) {
+  std::string source = "#version 330 core\n";
+  if (needs & kSeeThrough) source += "#define SEE_THROUGH 1\n";
+  if (needs & kTextured) source += "#define TEXTURED 1\n";
+  if (needs & kLitFixed) source += "#define LIT_FIXED 1\n";
+  if (needs & kLitScene) source += "#define LIT_SCENE 1\n";
+  return source + kMeshFragmentBody;
 }
 
 // A round dot or ring with soft edges, for the reticle.
@@ -112,16 +124,14 @@ PngImage CircleImage(float inner) {
 // The drawing backend's painter: what the drawables ask for turns into GL draws.
 struct SceneRenderer::Impl : Painter {
   explicit Impl(const RendererOptions& options)
-      : meshProgram("meshes", kMeshVertex, MeshFragment(true).c_str()),
-        opaqueProgram("opaque meshes", kMeshVertex, MeshFragment(false).c_str()), text(options.fontPath, options.boldFontPath),
+      : text(options.fontPath, options.boldFontPath),
         dot(TextureCache::Upload(CircleImage(0.0f))), ring(TextureCache::Upload(CircleImage(0.6f))) {}
   ~Impl() override {
     glDeleteTextures(1, &dot);
     glDeleteTextures(1, &ring);
   }
 
-  GlProgram meshProgram;    // may discard: rings and see-through meshes
-  GlProgram opaqueProgram;  // keeps the early depth test
+  std::map<int, std::unique_ptr<GlProgram>> meshPrograms;  // by MeshShaderNeed bits, built when first needed
   QuadBatch batch;
   TextureCache textures;
   TextDrawer text;
@@ -139,6 +149,7 @@ struct SceneRenderer::Impl : Painter {
   void DrawCameraView(const Camera& camera, const View& view);
   void DrawOverlays(int width, int height);
   const GlMesh* MeshNamed(const std::string& name);
+  GlProgram& MeshProgram(int needs);
 
   bool TextureHasAlpha(const std::string& texture) override { return textures.Get(texture).hasAlpha; }
   float MeshReach(const std::string& name) override {
@@ -192,6 +203,12 @@ const GlMesh* SceneRenderer::Impl::MeshNamed(const std::string& name) {
   return slot.get();
 }
 
+GlProgram& SceneRenderer::Impl::MeshProgram(int needs) {
+  auto& slot = meshPrograms[needs];
+  if (!slot) slot = std::make_unique<GlProgram>("meshes (build " + std::to_string(needs) + ")", kMeshVertex, MeshFragment(needs).c_str());
+  return *slot;
+}
+
 void SceneRenderer::Impl::Mesh(const std::string& name, const Material* given, const Mat4& model,
                                const Mat4& viewProjection) {
   const GlMesh* mesh = MeshNamed(name);
@@ -201,7 +218,8 @@ void SceneRenderer::Impl::Mesh(const std::string& name, const Material* given, c
   const bool ringShape = material.DrawsRing();
   const Texture texture = textures.Get(material.texture);
   const bool seeThrough = ringShape || material.DeclaresSeeThrough() || texture.hasAlpha;
-  GlProgram& program = seeThrough ? meshProgram : opaqueProgram;
+  const int lit = material.DrawsUnlit() ? 0 : lighting.fromScene ? kLitScene : kLitFixed;
+  GlProgram& program = MeshProgram((seeThrough ? kSeeThrough : 0) | (texture ? kTextured : 0) | lit);
   batch.Flush();
   program.Use();
   program.Set("uModel", model);
@@ -210,8 +228,6 @@ void SceneRenderer::Impl::Mesh(const std::string& name, const Material* given, c
   program.Set("uViewProjection", viewProjection);
   program.Set("uColor", Vec4(material.color.r, material.color.g, material.color.b, material.color.a));
   program.Set("uTexture", 0);
-  program.Set("uTextured", texture ? 1 : 0);
-  program.Set("uLit", material.DrawsUnlit() ? 0 : lighting.fromScene ? 2 : 1);
   program.Set("uLightDirection", lighting.direction);
   program.Set("uLightColor", lighting.color);
   program.Set("uAmbient", lighting.ambient);
