@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "avatars/Avatar.h"
+#include "avatars/AvatarManager.h"
+#include "avatars/ToggleAvatarSeat.h"
+#include "character/EyeTracking.h"
 #include "core/JsonStringList.h"
 #include "core/ListUtils.h"
 #include "core/TextUtils.h"
@@ -20,6 +24,7 @@
 #include "platform/settings/Paths.h"
 #include "platform/time/Time.h"
 #include "platform/ui/TextLabel.h"
+#include "recording/VelmoraAvatarRecorder.h"
 #include "voice/MediaUtils.h"
 #include "voice/SavWav.h"
 #include "vr/VRModes.h"
@@ -63,6 +68,12 @@ void Show(const platform::Ref<platform::Node>& node, bool visible) {
 }
 
 voice::SpeechRecognitionManager* Recogniser() { return voice::SpeechRecognitionManager::Instance(); }
+
+platform::Node* ActiveAvatarNode() {
+  AvatarManager* avatars = AvatarManager::Existing();
+  Avatar* avatar = avatars ? avatars->activeAvatar() : nullptr;
+  return avatar ? &avatar->GetNode() : nullptr;
+}
 
 Scenario* ActiveScenario() {
   ScenarioManager* scenarios = ScenarioManager::Instance();
@@ -111,7 +122,7 @@ void RecordingSequence::OnCreate() {
 
 platform::Routine RecordingSequence::SeatAvatar() {
   co_await platform::Wait(1.0);
-  // The chairs that fit each avatar come with the avatars; until then the avatar keeps its place.
+  if (auto* seats = GetNode().GetComponent<ToggleAvatarSeat>()) seats->Sit();
 }
 
 void RecordingSequence::ShowTips() {
@@ -125,7 +136,8 @@ void RecordingSequence::DismissTips() {
 }
 
 platform::Routine RecordingSequence::Timeline() {
-  platform::Log::Error("VelmoraAvatarRecorder not found on active Avatar!");
+  recorder_ = ActiveAvatarNode() ? ActiveAvatarNode()->GetComponent<VelmoraAvatarRecorder>() : nullptr;
+  if (!recorder_) platform::Log::Error("VelmoraAvatarRecorder not found on active Avatar!");
   if (auto* recogniser = Recogniser()) {
     recogniser->SetKeepFullRecording(true);
     keepsFullRecording_ = true;
@@ -155,16 +167,25 @@ void RecordingSequence::BeginAnswer() {
     recogniser->PhraseCompletedEvent.AddListener({this, 0}, [this](const std::string& phrase) { OnPhraseCompleted(phrase); });
     subscribed_ = true;
   }
+  if (recorder_) recorder_->StartRecording();
   responseTime = platform::Time::GameTime();
-  platform::Log::Error("Eye tracking component is expected on the Avatar!");
+  // The eyes sit on the body below the avatar's root, beside its solver.
+  eyeTracking_ = ActiveAvatarNode() ? ActiveAvatarNode()->GetComponentInChildren<EyeTracking>() : nullptr;
+  if (eyeTracking_)
+    eyeTracking_->SetCountStareTime(true);
+  else
+    platform::Log::Error("Eye tracking component is expected on the Avatar!");
   recordingStartTime = platform::Time::GameTime();
 }
 
 void RecordingSequence::StoreEyeContact() {
-  // The eyes come with the avatars; until then the scenario's eye-contact time stays as it was.
+  if (!eyeTracking_) return;
+  if (Scenario* scenario = ActiveScenario()) scenario->eyeTrackingTime = eyeTracking_->stareTime();
+  eyeTracking_->SetCountStareTime(false);
 }
 
 void RecordingSequence::StoreAnswer() {
+  if (recorder_) recorder_->StopRecording();
   Show(recordingPill, false);
   Scenario* scenario = ActiveScenario();
   SaveAnswer(scenario);

@@ -24,7 +24,9 @@ class TextLabel;
 
 namespace quillfern::velmora {
 
+class EyeTracking;
 class Scenario;
+class VelmoraAvatarRecorder;
 
 class RecordingSequence : public Sequence {
  public:
@@ -72,6 +74,8 @@ class RecordingSequence : public Sequence {
   void DismissTips();
   void GoToVelmora() { goToVelmora = true; }
 
+  /// The active avatar's motion recorder, found when the timeline starts (nullptr without one).
+  VelmoraAvatarRecorder* recorder() const { return recorder_.Get(); }
   /// Seconds since the start press (tools, tests).
   float RecordingTimer() const { return recordingTimer; }
   /// The phrases recognised so far, each followed by ". ".
@@ -124,6 +128,8 @@ class RecordingSequence : public Sequence {
   float canNodAfter = 10.0f;
   std::deque<float> volumeSamples;
 
+  platform::Ref<VelmoraAvatarRecorder> recorder_;
+  platform::Ref<EyeTracking> eyeTracking_;
   bool subscribed_ = false;
   bool keepsFullRecording_ = false;
   voice::CaptureState microphoneProblem_ = voice::CaptureState::Idle;

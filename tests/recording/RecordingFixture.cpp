@@ -35,8 +35,9 @@ RecordingFixture::~RecordingFixture() {
   microphone.reset();
 }
 
-void RecordingFixture::PlayRecordingStep() {
+void RecordingFixture::PlayRecordingStep(const std::function<void()>& beforeStart) {
   Play({"templates/steps/recording.json"});
+  if (beforeStart) beforeStart();
   RunUntil([this] { return StepComponent().IsStarted(); });
   auto* marla = Step().Find("Marla")->GetComponent<platform::Animator>();
   ASSERT_TRUE(marla);

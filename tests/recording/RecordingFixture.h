@@ -2,6 +2,7 @@
 // The shipped recording step in a copy of the shipped content, with a microphone fed from clips
 // and a scripted speech client: tests press its buttons, play sound into the room, deliver
 // phrases and read what the step stored and showed.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,9 @@ struct RecordingFixture : testing_support::ShippedStepFixture {
   explicit RecordingFixture(bool withMicrophone = true);
   ~RecordingFixture() override;
 
-  /// Plays the shipped recording step and waits until its start button shows.
-  void PlayRecordingStep();
+  /// Plays the shipped recording step and waits until its start button shows; `beforeStart` runs
+  /// once the step is made, before its first frame.
+  void PlayRecordingStep(const std::function<void()>& beforeStart = {});
   /// The step.
   quillfern::velmora::RecordingSequence& StepComponent() const;
   /// Presses a button of the step by its node's name, wherever it sits below the step.

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "avatars/Avatar.h"
+#include "avatars/AvatarButton.h"
+#include "avatars/AvatarManager.h"
+#include "character/EyeTracking.h"
 #include "flow/Scenario.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/WavDecoder.h"
@@ -18,6 +22,8 @@
 #include "platform/settings/Paths.h"
 #include "platform/ui/TextLabel.h"
 #include "recording/RecordingFixture.h"
+#include "recording/SceneNodeRecorder.h"
+#include "recording/VelmoraAvatarRecorder.h"
 #include "voice/SpeechRecognitionManager.h"
 
 namespace recording_test {
@@ -193,6 +199,51 @@ TEST_F(RecordingStep, TheAnswerIsStoredAndWrittenAsSixteenBitPcmAsLongAsTheRespo
   // The sound fed in is what was kept.
   EXPECT_NEAR(decoded.clip->Samples()[size_t(decoded.clip->LengthFrames()) / 2], 0.25f, 0.001f);
   EXPECT_EQ(Notice(), "");
+}
+
+TEST_F(RecordingStep, TheChosenBodysMotionAndEyeContactAreRecordedOverTheAnswer) {
+  quillfern::velmora::AvatarManager* avatars = nullptr;
+  // The body is chosen in an earlier step; the recording step takes it when its timeline starts.
+  PlayRecordingStep([&] {
+    avatars = quillfern::velmora::AvatarManager::Existing();
+    ASSERT_NE(avatars, nullptr);
+    platform::Node& choice = Step().CreateChild("Choose Ottilie");
+    auto& button = choice.AddComponent<quillfern::velmora::AvatarButton>();
+    button.id = "ottilie";
+    avatars->SelectAvatar(button);
+  });
+  ASSERT_TRUE(avatars && avatars->activeAvatar());
+  ActiveScenario().eyeTrackingTime = 99.0f;
+  StartAnswer();
+  RunFor(4.0);
+  FinishAnswer();
+  auto* recorder = StepComponent().recorder();
+  ASSERT_NE(recorder, nullptr);
+  EXPECT_EQ(&recorder->GetNode(), &avatars->activeAvatar()->GetNode());
+  ASSERT_TRUE(recorder->recorder() && recorder->recorder()->Clip());
+  EXPECT_FALSE(recorder->recorder()->IsRecording());
+  const auto& keys = recorder->recorder()->Clip()->curves.front().curve.Keys();
+  ASSERT_FALSE(keys.empty());
+  // Sampled from the start of the answer until the answer is stored, after the fade to black.
+  const auto& scenario = ActiveScenario();
+  EXPECT_GT(keys.back().time, 4.0f);
+  EXPECT_NEAR(keys.back().time, scenario.responseTime, 0.1f);
+  EXPECT_GE(scenario.eyeTrackingTime, 0.0f);
+  EXPECT_LE(scenario.eyeTrackingTime, scenario.responseTime);
+  EXPECT_FALSE(avatars->activeAvatar()->GetNode().GetComponentInChildren<quillfern::velmora::EyeTracking>()->CountStareTime());
+  EXPECT_FALSE(log.Contains("VelmoraAvatarRecorder not found on active Avatar!"));
+  EXPECT_FALSE(log.Contains("Eye tracking component is expected on the Avatar!"));
+}
+
+TEST_F(RecordingStep, WithoutAChosenBodyTheAnswerIsStillRecordedWithoutMotion) {
+  PlayRecordingStep();
+  StartAnswer();
+  RunFor(1.0);
+  FinishAnswer();
+  EXPECT_TRUE(log.Contains("VelmoraAvatarRecorder not found on active Avatar!"));
+  EXPECT_TRUE(log.Contains("Eye tracking component is expected on the Avatar!"));
+  EXPECT_EQ(StepComponent().recorder(), nullptr);
+  EXPECT_TRUE(ActiveScenario().recording);
 }
 
 TEST_F(RecordingStep, SkippedAnswerLetsGoOfThePhrasesAndTheFullRecording) {
