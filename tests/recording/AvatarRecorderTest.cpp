@@ -1,6 +1,7 @@
 // The avatar recorder on the shipped body of Jun: a full-body take replayed on the same avatar
 // gives every recorded bone its recorded pose while the solver, eyes and pose copiers are off, and
-// hands the body back to them after; a head-only take drives the solver from the replayed head;
+// hands the body back to them after, while a voice played through the body still opens its jaw;
+// a head-only take drives the solver from the replayed head;
 // the order mistakes a step can make are reported and leave the avatar live.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 #include "character/EyeLookAt.h"
 #include "character/EyeTracking.h"
 #include "platform/animation/ClipPlayer.h"
+#include "platform/animation/LipSync.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/content/Content.h"
 #include "platform/graphics/Humanoid.h"
 #include "platform/ik/FullBodyIK.h"
@@ -178,6 +182,34 @@ TEST_F(AvatarRecording, AFullBodyTakeReplaysEveryRecordedBoneWithTheAvatarsOwnMo
   engine.Step();
   EXPECT_LT(glm::length(Bone(platform::HumanBone::Head).Position() - trackedHead.Position()), 0.02f)
       << "the solver follows the tracked head again";
+}
+
+TEST_F(AvatarRecording, TheReplayedVoiceOpensTheJawWhileTheRestFollowsTheRecording) {
+  Start(false);
+  Record(60);
+  recorder->PrepareForPlayback();
+  recorder->PlayAnimation();
+  // Two seconds of a loud tone through the avatar's own voice, as the playback step gives it the answer.
+  std::vector<float> tone(44100);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(float(i) * 0.06f);
+  auto* voice = body->GetComponentInChildren<platform::AudioSource>();
+  ASSERT_NE(voice, nullptr);
+  voice->clip = platform::AudioClip::FromSamples("answer", std::move(tone), 1, 22050);
+  voice->Play();
+  for (int i = 0; i < 20; ++i) engine.Step();
+  const auto& nodes = recorder->recorder()->TransformsToRecord();
+  const Node* jaw = &Bone(platform::HumanBone::Jaw);
+  const int key = SampleAt(recorder->animator()->Time(recorder->recorder()->Clip()->name), kTick);
+  ASSERT_GE(key, 0);
+  const Pose& recorded = poseLog->poses[size_t(key)];
+  EXPECT_GT(body->GetComponent<platform::LipSync>()->Opening(), 0.5f);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const float off = platform::math::Angle(nodes[i]->LocalRotation(), recorded.rotations[i]);
+    if (nodes[i].Get() == jaw)
+      EXPECT_GT(off, 5.0f) << "the jaw opens with the voice";
+    else
+      EXPECT_LT(off, 0.05f) << nodes[i]->Name() << " follows the recording";
+  }
 }
 
 TEST_F(AvatarRecording, AHeadOnlyTakeDrivesTheSolverFromTheReplayedHead) {
