@@ -271,8 +271,10 @@ void DialogController::CheckCorrectAnswer(int answerIndex, platform::Node* answe
     if (library) button->clip = library->cardButtonWrong;
   }
   StartRoutine(ShowExplanation(platform::Ref<platform::Node>(answerTransform)));
-  if (auto* scenarios = ScenarioManager::Instance(); scenarios && scenarios->activeScenario)
+  if (auto* scenarios = ScenarioManager::Instance(); scenarios && scenarios->activeScenario) {
     scenarios->activeScenario->wrongAnswerWasSelected = true;
+    ++scenarios->activeScenario->wrongAnswers;
+  }
 }
 
 platform::Routine DialogController::ContinueAfterAnswer() {

@@ -57,6 +57,8 @@ class Scenario : public platform::Asset {
   std::string recordingText;
   /// Whether a wrong dialog option was picked.
   bool wrongAnswerWasSelected = false;
+  /// How many wrong dialog options were picked in the run (the trainee's history shows it).
+  int wrongAnswers = 0;
   /// Kept for the record; nothing writes or reads it.
   bool nameWasUsed = false;
   /// Listening words counted in the answer.

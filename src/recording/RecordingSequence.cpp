@@ -148,6 +148,7 @@ platform::Routine RecordingSequence::Timeline() {
   co_await platform::Wait(2.0);
   BeginAnswer();
   co_await platform::Until([this] { return isDoneRecording; });
+  timeline_.End();
   StoreEyeContact();
   if (FennickScreenFade* fade = ScreenFade()) co_await fade->FadeToBlackRoutine();
   StoreAnswer();
@@ -176,6 +177,7 @@ void RecordingSequence::BeginAnswer() {
   else
     platform::Log::Error("Eye tracking component is expected on the Avatar!");
   recordingStartTime = platform::Time::GameTime();
+  timeline_.Begin(recordingStartTime);
 }
 
 void RecordingSequence::StoreEyeContact() {
@@ -195,6 +197,7 @@ void RecordingSequence::StoreAnswer() {
   if (scenario) {
     scenario->responseTime = responseTime;
     scenario->recordingText = text;
+    answerStored_ = true;
   }
   platform::Log::Info("RecordingText: " + text);
 }
@@ -261,6 +264,9 @@ void RecordingSequence::OnDestroy() {
   // A skip ends the step anywhere: the recogniser must not call into a step that is gone, and
   // nobody else wants its full recording.
   ReleaseRecogniser();
+  // By now the listening words of the take have been counted onto the scenario.
+  if (Scenario* scenario = ActiveScenario(); scenario && answerStored_)
+    AnswerTimeline::TakeFinished().Invoke(*scenario, timeline_.Frames());
   Sequence::OnDestroy();
 }
 
@@ -273,6 +279,7 @@ void RecordingSequence::OnFrame() {
   CheckHmm(now);
   CheckNod(now);
   UpdateCountdown();
+  if (auto* recogniser = Recogniser()) timeline_.Sample(now, recogniser->GetLevel());
   if (recordingLengthSecs - recordingTimer < 0.0f && !isDoneRecording) isDoneRecording = true;
   recordingTimer += platform::Time::DeltaTime();
   WatchMicrophone();
@@ -299,6 +306,7 @@ void RecordingSequence::CheckHmm(float now) {
   if (average != 0.0f || !userHasBeenSpeaking) return;
   userHasBeenSpeaking = false;
   lastHmmTime = now;
+  timeline_.MarkHum(now);
   if (marlaAnimator) marlaAnimator->SetTrigger(ANIMATION_HMM_TRIGGER);
   if (!marlaVoice) return;
   marlaVoice->clip = marlaClipHmm;
@@ -310,6 +318,7 @@ void RecordingSequence::CheckNod(float now) {
     return;
   if (platform::Random::Value() >= chanceToNod) return;
   lastNodTime = now;
+  timeline_.MarkNod(now);
   if (marlaAnimator) marlaAnimator->SetTrigger(ANIMATION_NOD_TRIGGER);
 }
 

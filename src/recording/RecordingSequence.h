@@ -13,6 +13,7 @@
 #include "flow/Sequence.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Ref.h"
+#include "recording/AnswerTimeline.h"
 #include "voice/SpeechRecognitionManager.h"
 
 namespace platform {
@@ -134,6 +135,8 @@ class RecordingSequence : public Sequence {
   bool keepsFullRecording_ = false;
   voice::CaptureState microphoneProblem_ = voice::CaptureState::Idle;
   float microphoneLostAt_ = 0.0f;
+  AnswerTimeline timeline_;
+  bool answerStored_ = false;
 };
 
 }  // namespace quillfern::velmora

@@ -12,6 +12,7 @@
 #include "flow/ScenarioManager.h"
 #include "flow/Sequence.h"
 #include "flow/SequenceManager.h"
+#include "history/RunHistory.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/audio/AudioClipLoader.h"
 #include "platform/audio/AudioHeadlessOutput.h"
@@ -117,6 +118,8 @@ Session::~Session() {
   services_->microphone.reset();
   services_->stereo.reset();
   engine_.reset();
+  // After the engine: a step torn down with it may still hand over a finished take.
+  history_.reset();
   ScenarioManager::OverrideScenario(nullptr);
   platform::Analytics::FinishDelivery(kDeliveryGrace);
 }
@@ -145,6 +148,7 @@ bool Session::Start() {
   else
     platform::Analytics::SetSinkPath(platform::Paths::DataFolder() + "/analytics.jsonl");
   if (!ScenarioPath(scenarioPath_) || !OpenContent() || !ChooseScenario()) return false;
+  history_ = std::make_unique<persistence::RunHistory>(platform::Paths::DataFolder(), scenarioPath_);
   SetUpDevices();
   if (!engine_->LoadSceneNow(0)) {
     PrintProblem("The start scene '" + content_->SceneName(0) + "' of " + content_->Folder() + " did not load");

@@ -17,6 +17,10 @@ class MicrophoneFileDevice;
 class Node;
 }  // namespace platform
 
+namespace quillfern::persistence {
+class RunHistory;
+}  // namespace quillfern::persistence
+
 namespace quillfern::session {
 
 /// Why a session stopped (Running while it goes on).
@@ -60,6 +64,8 @@ class Session {
   /// The file-fed microphone (audio queued on it reaches the recogniser): headless runs and
   /// window runs with a scripted microphone have one; nullptr when the system's microphone listens.
   platform::MicrophoneFileDevice* Microphone() const { return microphone_; }
+  /// What the run adds to the trainee's history in the data folder; nullptr before Start.
+  persistence::RunHistory* History() const { return history_.get(); }
 
   /// A step was instantiated: its name and the game time in seconds.
   platform::Event<const std::string&, double> StepStarted;
@@ -81,6 +87,7 @@ class Session {
   std::unique_ptr<platform::Engine> engine_;
   std::unique_ptr<platform::Content> content_;
   std::unique_ptr<Services> services_;
+  std::unique_ptr<persistence::RunHistory> history_;
   platform::MicrophoneFileDevice* microphone_ = nullptr;
   EndReason reason_ = EndReason::Running;
   bool started_ = false;

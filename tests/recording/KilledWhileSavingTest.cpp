@@ -61,7 +61,10 @@ std::vector<std::string> Strays(const std::string& folder) {
   std::vector<std::string> strays;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name != "recording.wav" && name != "analytics.jsonl" && name != "settings.json") strays.push_back(name);
+    const bool expected = name == "recording.wav" || name == "analytics.jsonl" || name == "settings.json" ||
+                          name == "history.db" || name == "history.db-wal" || name == "history.db-shm" ||
+                          name == "takes";
+    if (!expected) strays.push_back(name);
   }
   return strays;
 }

@@ -3,12 +3,12 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <random>
 #include <variant>
 
+#include "platform/core/KeepAside.h"
 #include "platform/log/Log.h"
 
 namespace platform::analytics {
@@ -53,26 +53,6 @@ bool IsUnreadable(int code) {
 }
 
 std::string Problem(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
-
-std::string TimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-  return text;
-}
-
-// Renames the database and its log files to a name no later outbox takes; returns the new name.
-std::string MoveAside(const std::string& path) {
-  std::string kept = path + ".corrupt-" + TimeStamp();
-  for (int n = 2; std::filesystem::exists(kept); ++n) kept = path + ".corrupt-" + TimeStamp() + "-" + std::to_string(n);
-  std::error_code ignored;
-  std::filesystem::rename(path, kept, ignored);
-  for (const char* suffix : {"-wal", "-shm"})
-    if (std::filesystem::exists(path + suffix)) std::filesystem::rename(path + suffix, kept + suffix, ignored);
-  return kept;
-}
 
 std::string RandomHex32() {
   std::random_device device;
@@ -207,7 +187,7 @@ std::unique_ptr<Outbox> Outbox::Open(const std::string& path) {
                "; check that the data folder is writable. Events of this run are kept in analytics.jsonl");
     return nullptr;
   }
-  const std::string kept = MoveAside(path);
+  const std::string kept = KeepAside(path);
   Log::Error("The analytics outbox " + path + " could not be read (" + problem + "); it was kept as " + kept +
              " and a new outbox was started");
   if (TryOpen(path, flags, true, db, problem) != OpenResult::Opened) {

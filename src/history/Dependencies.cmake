@@ -1,0 +1,1 @@
+target_link_libraries(velmora_history PRIVATE SQLite::SQLite3)
