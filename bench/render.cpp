@@ -5,6 +5,9 @@
 // is a whole frame of the run: the engine's frame (eyes, lips, IK), the drawing and the buffer
 // swap. Also the full-body IK's time for one seated avatar. Needs a display; under Xvfb with Mesa:
 //   xvfb-run -s "-screen 0 1280x720x24" build/bench/bench_render
+// On a machine busy with other work the frames wait on the scheduler (llvmpipe's pixel threads
+// meet at every flush); at real-time priority they measure what a quiet machine gives:
+//   chrt -r 1 xvfb-run -s "-screen 0 1280x720x24" build/bench/bench_render
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
