@@ -283,10 +283,11 @@ TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepLogsEveryStep
   EXPECT_EQ(selections[0]["params"], nlohmann::json({{"avatar_name", "Jun"}}));
 
   // The conversation by voice, gaze and tap; the wrong pick reached the scenario record.
-  ExpectConversation(out.text, {"said \"Come and sit down with me. Tell me what has been going on.\"",
+  // The first and third by voice: accepted once the trainee has said it, as the recogniser hears it.
+  ExpectConversation(out.text, {"said \"Come and sit down with me. Tell me what has been going on.\"", "answered part 1 right",
                                 "heard \"come and sit down with me tell me what has been going on\""});
   ExpectConversation(out.text, ConversationAccounts("gazed at \"Option 1\"", "tapped \"Got It\"", "tapped \"Option 2\""));
-  ExpectConversation(out.text, {"answered part 3 right", "said \"What would help you most at the moment?\"",
+  ExpectConversation(out.text, {"said \"What would help you most at the moment?\"", "answered part 3 right",
                                 "heard \"what would help you most at the moment\""});
   EXPECT_NE(out.text.find("listening words, a wrong question chosen"), std::string::npos) << out.text;
 

@@ -5,6 +5,7 @@
 
 #include "dialog/InteractiveDialogSequence.h"
 #include "platform/animation/TimelinePlayer.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Node.h"
 #include "platform/ui/TextLabel.h"
@@ -59,6 +60,14 @@ void ConversationFixture::EditController(const std::function<void(nlohmann::json
 
 platform::TimelinePlayer& ConversationFixture::Director() const {
   return *Node("Dialog").GetComponent<platform::TimelinePlayer>();
+}
+
+platform::AudioSource& ConversationFixture::MarlasVoice() const {
+  platform::Node* marla = engine->FindByName("Marla");
+  platform::Node* voice = marla ? marla->Find("Voice") : nullptr;
+  auto* source = voice ? voice->GetComponent<platform::AudioSource>() : nullptr;
+  EXPECT_TRUE(source) << "Marla has no Voice with an AudioSource";
+  return *source;
 }
 
 platform::Node& ConversationFixture::Node(const std::string& path) const {

@@ -10,6 +10,7 @@
 #include "support/ShippedStepFixture.h"
 
 namespace platform {
+class AudioSource;
 class BoxCollider;
 class TextLabel;
 class TimelinePlayer;
@@ -42,6 +43,8 @@ struct ConversationFixture : testing_support::ShippedStepFixture {
   platform::TimelinePlayer& Director() const;
   /// The controller of the conversation (fails the test when there is none).
   quillfern::velmora::DialogController& Controller() const;
+  /// Marla's own voice (her lip sync follows it), which the timeline plays her lines on.
+  platform::AudioSource& MarlasVoice() const;
   /// The node at `path` below the conversation's root.
   platform::Node& Node(const std::string& path) const;
   /// Option `i` (1 or 2): its button, its label, its collider.

@@ -1,14 +1,17 @@
 // The shipped conversation on its own timeline: each question comes after Marla's line, whose
 // last seconds the timeline sweeps back and forth with her voice muted until the trainee answers;
 // the answer lets the timeline play on into her next line. Skipping stops the timeline, and
-// skipAnimToFirstDialog starts it at 50 seconds.
+// skipAnimToFirstDialog starts it at 50 seconds. Her lines play through her own voice, so her
+// mouth moves with them, and her gestures move her head and hands between her questions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "dialog/ConversationFixture.h"
+#include "platform/animation/LipSync.h"
 #include "platform/animation/TimelinePlayer.h"
+#include "platform/math/Math.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/scene/Node.h"
 #include "platform/ui/TextLabel.h"
@@ -20,7 +23,7 @@ namespace {
 constexpr double kFirstPartEnd = 7.3;  // timelines/conversation.json
 
 struct ConversationTimeline : ConversationFixture {
-  platform::AudioSource& Voice() { return *Node("Marla Voice").GetComponent<platform::AudioSource>(); }
+  platform::AudioSource& Voice() { return MarlasVoice(); }
   std::string PlayingLine() { return Voice().IsPlaying() && Voice().clip ? Voice().clip->Name() : ""; }
 };
 
@@ -64,6 +67,58 @@ TEST_F(ConversationTimeline, TheQuestionComesAfterTheLineWhoseEndIsSweptWithTheV
   EXPECT_EQ(Label(1).text, (*Controller().Dialog()->parts)[1].userOptions[0]);
   RunUntil([&] { return OptionsUp(); }, 15.0);
   EXPECT_NEAR(Director().Time(), 19.1, 2 * kFrame);
+}
+
+TEST_F(ConversationTimeline, HerMouthMovesWithHerLineAndStaysShutWhileTheSweepIsMuted) {
+  StartConversation("", Signals::ByTimeline);
+  auto* lips = engine->FindByName("Marla")->GetComponent<platform::LipSync>();
+  ASSERT_NE(lips, nullptr);
+  float beforeLine = 0.0f, duringLine = 0.0f;
+  RunUntil([&] {
+    beforeLine = std::max(beforeLine, lips->Opening());
+    return PlayingLine() != "";
+  });
+  RunUntil([&] {
+    duringLine = std::max(duringLine, lips->Opening());
+    return OptionsUp();
+  });
+  EXPECT_EQ(beforeLine, 0.0f) << "her mouth moved before she spoke";
+  EXPECT_GT(duringLine, 0.3f) << "her mouth did not follow her line";
+  float duringSweep = 0.0f;
+  RunFor(0.2);  // the last syllable closes
+  for (int frame = 0; frame < 72 * 4; ++frame) {
+    RunFor(kFrame);
+    duringSweep = std::max(duringSweep, lips->Opening());
+  }
+  EXPECT_TRUE(Controller().IsRewinding() || Director().Time() < kFirstPartEnd);
+  EXPECT_EQ(duringSweep, 0.0f) << "her mouth moved to the muted sweep";
+}
+
+TEST_F(ConversationTimeline, HerHeadAndHandsMoveWithHerLinesAndAreAtRestWhenEachQuestionComes) {
+  StartConversation("", Signals::ByTimeline);
+  platform::Node* targets = engine->FindByName("Marla Chair")->Find("Seat Targets");
+  ASSERT_NE(targets, nullptr);
+  platform::Node& head = *targets->Find("Head");
+  platform::Node& hand = *targets->Find("Right Hand");
+  const platform::Quat headRest = head.LocalRotation();
+  const platform::Vec3 handRest = hand.LocalPosition();
+  float headTurn = 0.0f, handMove = 0.0f;
+  auto watch = [&] {
+    headTurn = std::max(headTurn, platform::math::Angle(head.LocalRotation(), headRest));
+    handMove = std::max(handMove, glm::length(hand.LocalPosition() - handRest));
+    return OptionsUp();
+  };
+  RunUntil(watch);
+  EXPECT_GT(headTurn, 8.0f) << "her head kept still through her opening line";
+  EXPECT_LT(platform::math::Angle(head.LocalRotation(), headRest), 0.5f) << "the first question caught her mid-gesture";
+
+  Button(1).Clicked();
+  RunUntil([&] { return Controller().Index() == 1; });
+  handMove = 0.0f;
+  RunUntil(watch, 15.0);
+  EXPECT_GT(handMove, 0.05f) << "her hand stayed on the table while she told what happened";
+  EXPECT_LT(glm::length(hand.LocalPosition() - handRest), 0.002f) << "the second question caught her hand in the air";
+  EXPECT_LT(platform::math::Angle(head.LocalRotation(), headRest), 0.5f);
 }
 
 TEST_F(ConversationTimeline, SkippingStopsTheTimelineAndTheConversationDoesNotEnd) {

@@ -34,7 +34,7 @@ bool SameColour(const platform::Color& a, const platform::Color& b) {
 
 struct Conversation : ConversationFixture {
   const std::vector<DialogPart>& Parts() { return *Controller().Dialog()->parts; }
-  bool Muted() { return Node("Marla Voice").GetComponent<platform::AudioSource>()->mute; }
+  bool Muted() { return MarlasVoice().mute; }
   platform::Color Background(int i) {
     return Node("Options/Option " + std::to_string(i)).GetComponent<platform::SpriteRenderer>()->color;
   }

@@ -1,6 +1,7 @@
 // The shipped conversation as content: three parts in the order of the story, options that the
 // voice buttons tell apart whatever the recogniser makes of the other one, and timelines whose
-// signals frame the lines the way the controller and the characters' step need them.
+// signals frame the lines the way the controller and the characters' step need them, and gestures
+// that start and end where their people rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,15 @@
 
 #include "core/TextUtils.h"
 #include "dialog/InteractiveDialog.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/BoundClip.h"
+#include "platform/animation/TimelinePlayer.h"
 #include "platform/audio/WavDecoder.h"
+#include "platform/content/Content.h"
+#include "platform/log/Log.h"
+#include "platform/math/Math.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Node.h"
 #include "platform/speech/detail/PocketSphinxDecoder.h"
 
 using quillfern::util::TextUtils;
@@ -144,6 +153,66 @@ TEST(ShippedConversation, TheOverheardTimelineEndsItsStepAfterTheLastLine) {
   for (size_t i = 1; i < layout.lines.size(); ++i)
     EXPECT_GE(layout.lines[i].first, layout.lines[i - 1].second) << "lines " << i - 1 << " and " << i << " overlap";
   EXPECT_GT(layout.signals[0].first, layout.lines.back().second);
+}
+
+// Every node below `root`, with its local placement.
+struct Placement {
+  platform::Node* node;
+  platform::Vec3 position;
+  platform::Quat rotation;
+};
+
+void Collect(platform::Node& node, std::vector<Placement>& out) {
+  out.push_back({&node, node.LocalPosition(), node.LocalRotation()});
+  for (const auto& child : node.Children()) Collect(*child, out);
+}
+
+// A gesture poses the targets its people follow; a timeline holds a clip's last pose until its
+// next clip, so a clip that does not start and end at the authored rest would leave a person
+// bent, or make them jump when it begins.
+TEST(ShippedConversation, EveryGestureStartsAndEndsWhereItsPeopleRest) {
+  platform::LogCapture log;
+  platform::ContentErrors errors;
+  auto content = platform::Content::Open(VELMORA_SOURCE_DIR "/content", errors);
+  ASSERT_TRUE(content && errors.empty());
+  int gestures = 0;
+  for (const char* sceneName : {"Office", "Office Conversation"}) {
+    SCOPED_TRACE(sceneName);
+    platform::Engine engine;
+    engine.SetSceneSource(content.get());
+    int index = -1;
+    for (int i = 0; i < content->SceneCount(); ++i)
+      if (content->SceneName(i) == sceneName) index = i;
+    ASSERT_TRUE(engine.LoadSceneNow(index));
+    auto* director = engine.FindFirst<platform::TimelinePlayer>();
+    ASSERT_TRUE(director && director->timeline);
+    director->Stop();
+    for (const auto& track : director->timeline->tracks) {
+      if (track.kind != platform::TimelineTrackKind::Animation) continue;
+      auto binding = std::find_if(director->bindings.begin(), director->bindings.end(),
+                                  [&](const platform::TimelineBinding& b) { return b.track == track.name; });
+      ASSERT_NE(binding, director->bindings.end()) << track.name;
+      auto* animator = dynamic_cast<platform::Animator*>(binding->target.Get());
+      ASSERT_NE(animator, nullptr) << track.name;
+      std::vector<Placement> rest;
+      Collect(animator->GetNode(), rest);
+      for (const auto& item : track.items) {
+        ASSERT_TRUE(item.clip) << track.name;
+        platform::BoundClip clip(item.clip, animator->GetNode());
+        EXPECT_GT(clip.BoundCurveCount(), 0u) << item.clip->AssetPath();
+        for (float at : {0.0f, clip.Length()}) {
+          clip.Apply(at);
+          for (const Placement& p : rest) {
+            EXPECT_LT(glm::length(p.node->LocalPosition() - p.position), 1e-4f) << item.clip->AssetPath() << " at " << at << " s moves " << p.node->Name();
+            EXPECT_LT(platform::math::Angle(p.node->LocalRotation(), p.rotation), 0.05f) << item.clip->AssetPath() << " at " << at << " s turns " << p.node->Name();
+          }
+        }
+        ++gestures;
+      }
+    }
+  }
+  EXPECT_GE(gestures, 10);
+  for (const auto& line : log.Lines()) EXPECT_NE(line.level, platform::LogLevel::Warning) << line.text;
 }
 
 }  // namespace

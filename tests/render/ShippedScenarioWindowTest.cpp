@@ -2,7 +2,8 @@
 // screen in one view, then a click on "Viewer headset" in the view-mode step switches the picture
 // to the Cardboard stereo pair; the avatar choice shows each body's portrait and name; the card
 // quiz's buttons and statement on its panel, turning red for a wrong click, then grey once
-// answered; the feedback's ticks in the boxes of the met criteria. Input goes in as SDL events,
+// answered; the feedback's ticks in the boxes of the met criteria; the conversation's two options
+// on their buttons, in front of Marla's hands and below her face. Input goes in as SDL events,
 // through the same path a user's would.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "avatars/AvatarManager.h"
 #include "cardgame/CardGameSequence.h"
 #include "cardgame/CardItemTint.h"
+#include "dialog/DialogController.h"
 #include "flow/Scenario.h"
 #include "flow/ScenarioManager.h"
 #include "flow/SequenceManager.h"
@@ -27,6 +29,9 @@
 #include "platform/render/PngImage.h"
 #include "platform/scene/Node.h"
 #include "platform/graphics/MeshRenderer.h"
+#include "platform/animation/TimelinePlayer.h"
+#include "platform/graphics/Humanoid.h"
+#include "platform/ui/TextLabel.h"
 #include "platform/xr/StereoDevice.h"
 #include "render/XvfbServer.h"
 #include "session/Session.h"
@@ -37,6 +42,9 @@ using namespace platform;
 using namespace platform::render;
 
 namespace {
+
+// The option buttons' face, as tools/build-sprites.py draws it.
+const Color kOptionFace{44 / 255.0f, 92 / 255.0f, 150 / 255.0f, 1.0f};
 
 bool Whitish(const std::uint8_t* px) { return px[0] > 200 && px[1] > 200 && px[2] > 200; }
 
@@ -66,10 +74,10 @@ float ColourDistance(const Color& a, const Color& b) {
 }
 
 // Share of the box's pixels that have colour `c`.
-double ShareNear(const PngImage& image, const PixelBox& box, const Color& c) {
+double ShareNear(const PngImage& image, const PixelBox& box, const Color& c, int tolerance = 6) {
   int hits = 0, all = 0;
   for (int y = box.y0; y < box.y1; ++y)
-    for (int x = box.x0; x < box.x1; ++x, ++all) hits += Near(image.At(x, y), c);
+    for (int x = box.x0; x < box.x1; ++x, ++all) hits += Near(image.At(x, y), c, tolerance);
   return all ? double(hits) / all : 0.0;
 }
 
@@ -89,6 +97,25 @@ Color MeanColour(const PngImage& image, const PixelBox& box) {
       for (int i = 0; i < 3; ++i) sum[i] += image.At(x, y)[i];
   if (count == 0) return Color::Clear();
   return {float(sum[0] / count / 255.0), float(sum[1] / count / 255.0), float(sum[2] / count / 255.0), 1.0f};
+}
+
+// Pixels a button's rounded corners may leave to what lies behind it.
+constexpr int kOptionCornerPixels = 20;
+
+// Share of the box's pixels that are the option face, white, or a blend of the two (the edges
+// of the words).
+double ShareOfFaceAndWords(const PngImage& image, const PixelBox& box) {
+  const float face[3] = {kOptionFace.r * 255, kOptionFace.g * 255, kOptionFace.b * 255};
+  int hits = 0, all = 0;
+  for (int y = box.y0; y < box.y1; ++y)
+    for (int x = box.x0; x < box.x1; ++x, ++all) {
+      const std::uint8_t* px = image.At(x, y);
+      const float t = std::clamp((float(px[0]) - face[0]) / (255.0f - face[0]), 0.0f, 1.0f);
+      bool on = std::abs(float(px[0]) - (face[0] + t * (255.0f - face[0]))) < 14.0f;
+      for (int c = 1; c < 3; ++c) on = on && std::abs(float(px[c]) - (face[c] + t * (255.0f - face[c]))) < 14.0f;
+      hits += on;
+    }
+  return all ? double(hits) / all : 0.0;
 }
 
 int CountWhitishOutside(const PngImage& image, const PixelBox& box) {
@@ -443,6 +470,57 @@ TEST_F(ShippedScenario, CalibrationShowsEachAvatarsPortraitAndNameAndAClickChoos
   ASSERT_TRUE(StepUntil([&] { return step->Find("Voice Panel")->ActiveInHierarchy(); }, 2.0));
   EXPECT_EQ(step->Find("Choose Ottilie"), nullptr);
   EXPECT_EQ(quillfern::velmora::AvatarManager::Instance()->activeAvatar()->GetNode().Name(), "Jun");
+}
+
+TEST_F(ShippedScenario, ConversationOptionsShowOnTheirButtonsOverTheOfficeWithMarlasFaceInView) {
+  ASSERT_TRUE(InStep("start", 2.0));
+  SkipStartTo("Conversation");
+  ASSERT_TRUE(InStep("Conversation", 0.1)) << "now in '" << session->CurrentStepName() << "'";
+  auto* controller = session->GetEngine().FindFirst<quillfern::velmora::DialogController>();
+  ASSERT_NE(controller, nullptr);
+  // On to the last second of her opening line, which the first question follows.
+  ASSERT_TRUE(controller->director);
+  controller->director->SetTime(6.3);
+  ASSERT_TRUE(StepUntil([&] { return controller->userPanel && controller->userPanel->ActiveSelf(); }, 20.0))
+      << "the first question never came";
+  const double settled = session->GameSeconds() + 1.0;  // both options have woken up
+  ASSERT_TRUE(StepUntil([&] { return session->GameSeconds() >= settled; }, 2.0));
+  PngImage picture = Shoot("conversation-options");
+
+  // Each option: its button's face where the sprite is, its words on it, both wholly in view.
+  const auto& part = (*controller->Dialog()->parts)[0];
+  std::vector<PixelBox> boxes;
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE("option " + std::to_string(i));
+    Node* option = controller->userPanel->Find("Option " + std::to_string(i));
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->Find("Label")->GetComponent<TextLabel>()->text, part.userOptions[size_t(i - 1)]);
+    const PixelBox box = SpriteOnScreen(*option);
+    ASSERT_GT(box.x1 - box.x0, 150);
+    ASSERT_GT(box.y1 - box.y0, 25);
+    EXPECT_TRUE(box.x0 > 0 && box.y0 > 0 && box.x1 < kWidth && box.y1 < kHeight) << "the option runs off the screen";
+    EXPECT_GT(ShareNear(picture, box.Inset(8), kOptionFace, 10), 0.4);
+    EXPECT_GT(CountWhitish(picture, box.x0, box.y0, box.x1, box.y1), 150) << "no words on the button";
+    // Nothing of the room or of Marla (her hands on the table) is drawn over the button: inside
+    // its rounded corners there is only its face and its white words, edges blended.
+    EXPECT_GT(ShareOfFaceAndWords(picture, box.Inset(kOptionCornerPixels)), 0.98);
+    boxes.push_back(box);
+  }
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_LE(boxes[0].y1, boxes[1].y0) << "the first option is above the second, apart";
+
+  // Behind the panel, the office and Marla: her face above the options, not hidden by them, and
+  // the room drawn around them rather than the sky's clear colour.
+  auto* marla = session->GetEngine().FindByName("Marla")->GetComponent<Humanoid>();
+  ASSERT_NE(marla, nullptr);
+  Vec3 face = Camera::Main()->WorldToScreenPoint(marla->Bone(HumanBone::Head)->Position(), {float(kWidth), float(kHeight)});
+  const int faceX = int(face.x), faceY = kHeight - int(face.y);
+  EXPECT_TRUE(faceX > 0 && faceX < kWidth && faceY > 0 && faceY < boxes[0].y0) << "Marla's face at " << faceX << ", " << faceY;
+  EXPECT_LT(ShareNear(picture, {0, 0, kWidth, kHeight}, Camera::Main()->clearColor, 3), 0.05);
+  // The picture of a question for the project's gallery (docs/screenshots/conversation-options.png).
+  std::filesystem::create_directories(VELMORA_BINARY_DIR "/screenshots");
+  std::filesystem::copy_file(data.Path() + "/conversation-options.png", VELMORA_BINARY_DIR "/screenshots/conversation-options.png",
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 // A smaller window: this one checks input, not pixels.
