@@ -252,6 +252,37 @@ TEST_F(Conversation, APartWithOneOptionIsPlayedPastWithoutAsking) {
   EXPECT_EQ(Label(1).text, "Right");
 }
 
+// A part whose right answer is neither option: whichever is picked is wrong, shows the
+// explanation and marks the scenario; a third option in the file never reaches a button.
+struct NeitherRight {
+  const char* name;
+  int correctAnswer;
+  int picked;
+};
+
+class WithNeitherOptionRight : public Conversation, public ::testing::WithParamInterface<NeitherRight> {};
+
+TEST_P(WithNeitherOptionRight, EitherPickIsWrongAndTheThirdOptionIsNeverShown) {
+  StartConversation(R"({"parts": [{"userOptions": ["First one", "Second one", "Third one"], "correctAnswer": )" +
+                    std::to_string(GetParam().correctAnswer) + R"(, "explanation": "Neither."}]})");
+  PartEnded();
+  ASSERT_TRUE(OptionsUp());
+  EXPECT_EQ(Label(1).text, "First one");
+  EXPECT_EQ(Label(2).text, "Second one");
+  Button(GetParam().picked).Clicked();
+  EXPECT_TRUE(ActiveScenario().wrongAnswerWasSelected);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].correct);
+  SecondsUntil([&] { return ExplanationUp(); });
+  EXPECT_EQ(Node("Explanation/Text").GetComponent<platform::TextLabel>()->text, "Neither.");
+  for (int i : {1, 2}) EXPECT_NE(Label(i).text, "Third one");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WithNeitherOptionRight,
+                         ::testing::Values(NeitherRight{"ZeroPickedFirst", 0, 1}, NeitherRight{"ZeroPickedSecond", 0, 2},
+                                           NeitherRight{"ThreePickedFirst", 3, 1}, NeitherRight{"ThreePickedSecond", 3, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Broken scripts: one error line, no crash, and the step still ends when skipped.
 struct BrokenScript {
   const char* name;
