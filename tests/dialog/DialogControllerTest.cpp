@@ -252,6 +252,30 @@ TEST_F(Conversation, APartWithOneOptionIsPlayedPastWithoutAsking) {
   EXPECT_EQ(Label(1).text, "Right");
 }
 
+// The script arrives frames after the controller starts; with startDialogOnStart the first part
+// goes on the buttons as soon as it has, without it only at the first line's end. Either way the
+// options show only then.
+class StartingOnStart : public Conversation, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StartingOnStart, PutsTheFirstPartOnTheButtonsOnceTheScriptHasArrived) {
+  const bool onStart = GetParam();
+  EditController([onStart](nlohmann::json& fields) { fields["startDialogOnStart"] = onStart; });
+  StartConversation();
+  RunFor(kFrame);
+  EXPECT_FALSE(OptionsUp());
+  for (int i : {1, 2}) {
+    EXPECT_EQ(Label(i).text, onStart ? Parts()[0].userOptions[size_t(i - 1)] : "");
+    EXPECT_EQ(Button(i).activationPhrase, Label(i).text);
+  }
+  PartEnded();
+  EXPECT_TRUE(OptionsUp());
+  EXPECT_EQ(Label(1).text, Parts()[0].userOptions[0]);
+  EXPECT_EQ(Label(2).text, Parts()[0].userOptions[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartingOnStart, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("WithTheFlag") : std::string("WithoutIt"); });
+
 // A part whose right answer is neither option: whichever is picked is wrong, shows the
 // explanation and marks the scenario; a third option in the file never reaches a button.
 struct NeitherRight {
