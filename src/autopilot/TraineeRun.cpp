@@ -13,6 +13,7 @@
 #include "flow/Scenario.h"
 #include "platform/analytics/Analytics.h"
 #include "flow/ScenarioManager.h"
+#include "history/RunHistory.h"
 #include "platform/content/Content.h"
 #include "platform/net/HttpClient.h"
 #include "platform/speech/EditDistance.h"
@@ -126,6 +127,8 @@ void PrintSummary(const TraineeRunResult& result, const session::Session& sessio
         << " wrong question chosen\n";
   }
   PrintFeedback(out);
+  if (const auto* history = session.History(); history && !history->ReportPath().empty())
+    out << "  report: " << history->ReportPath() << "\n";
   out << Format("  %.1f s of game time in %.3f s of wall time", result.gameSeconds, result.wallSeconds);
   out << Format(" (%.3f s waiting for the recogniser, %.3f s synthesizing speech before the run)\n",
                 result.recognitionWaitSeconds, result.synthesisSeconds);

@@ -1,1 +1,1 @@
-target_link_libraries(velmora_history PRIVATE SQLite::SQLite3)
+target_link_libraries(velmora_history PRIVATE SQLite::SQLite3 nlohmann_json::nlohmann_json)

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <variant>
 
+#include "history/TakeTimeline.h"
 #include "platform/core/KeepAside.h"
 #include "platform/log/Log.h"
 
@@ -51,6 +52,12 @@ CREATE TABLE takes(
   audio_path TEXT NOT NULL,
   UNIQUE(session_id, number));
 )sql",
+    // The answer over time, for the report's timeline.
+    R"sql(
+ALTER TABLE takes ADD COLUMN timeline TEXT NOT NULL DEFAULT '';
+ALTER TABLE takes ADD COLUMN hums TEXT NOT NULL DEFAULT '';
+ALTER TABLE takes ADD COLUMN nods TEXT NOT NULL DEFAULT '';
+)sql",
 };
 constexpr int kVersions = int(std::size(kSchemaSteps));
 
@@ -59,10 +66,10 @@ constexpr const char* kTakeColumns =
     "id, session_id, number, recorded_at, response_time, eye_contact_seconds, eye_contact_share, name_uses, "
     "listening_words, filler_words, words_per_minute, wrong_answers, response_time_met, considerate_questions, "
     "eye_contact, addressed_by_name, active_listening, min_response_time, min_eye_contact_share, "
-    "times_to_use_name, min_listening_words, transcript, audio_path";
+    "times_to_use_name, min_listening_words, transcript, audio_path, timeline, hums, nods";
 
 // The columns of kTakeColumns a new take gives values for (all but its id).
-constexpr int kStoredTakeColumns = 22;
+constexpr int kStoredTakeColumns = 25;
 
 enum class OpenResult { Opened, Unreadable, Newer, Failed };
 
@@ -250,6 +257,9 @@ TakeRow ReadTake(const Statement& row) {
   take.minListeningWords = int(row.Int(c++));
   take.transcript = row.Text(c++);
   take.audioPath = row.Text(c++);
+  take.timeline = DecodeTimeline(row.Text(c++));
+  take.hums = DecodeTimes(row.Text(c++));
+  take.nods = DecodeTimes(row.Text(c++));
   return take;
 }
 
@@ -325,7 +335,8 @@ std::optional<std::int64_t> HistoryDatabase::AddTake(const TakeRow& take) {
        std::int64_t(take.listeningWords), std::int64_t(take.fillerWords), double(take.wordsPerMinute),
        std::int64_t(take.wrongAnswers), flag(take.met[0]), flag(take.met[1]), flag(take.met[2]), flag(take.met[3]),
        flag(take.met[4]), double(take.minResponseTime), double(take.minEyeContactShare),
-       std::int64_t(take.timesToUseName), std::int64_t(take.minListeningWords), take.transcript, take.audioPath});
+       std::int64_t(take.timesToUseName), std::int64_t(take.minListeningWords), take.transcript, take.audioPath,
+       EncodeTimeline(take.timeline), EncodeTimes(take.hums), EncodeTimes(take.nods)});
   if (!insert.Done()) {
     platform::Log::Error("Cannot store the take in the history " + path_ + ": " + sqlite3_errmsg(db_));
     Exec("ROLLBACK", "give up storing a take");

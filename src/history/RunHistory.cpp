@@ -2,9 +2,14 @@
 
 #include <filesystem>
 
+#include "avatars/Avatar.h"
+#include "avatars/AvatarManager.h"
 #include "core/TextUtils.h"
 #include "feedback/AnswerScore.h"
 #include "flow/Scenario.h"
+#include "history/ReportFile.h"
+#include "history/TranscriptWords.h"
+#include "history/TakeTimeline.h"
 #include "platform/log/Log.h"
 #include "recording/AnswerTimeline.h"
 #include "voice/SavWav.h"
@@ -15,25 +20,17 @@ namespace {
 // What the recogniser writes for a hesitation, as the en-us dictionary spells them.
 constexpr const char* kFillerWords[] = {"um", "uh", "er", "erm", "uhm", "hmm", "ah"};
 
-bool IsSeparator(char c) {
-  return c == ' ' || c == '.' || c == '?' || c == '!' || c == ';' || c == ':' || c == ',' || c == '\n' || c == '\t';
-}
-
-int WordCount(const std::string& text) {
-  int words = 0;
-  bool inWord = false;
-  for (char c : text) {
-    const bool separator = IsSeparator(c);
-    if (!separator && !inWord) ++words;
-    inWord = !separator;
-  }
-  return words;
+// The name of the body the trainee chose ("" before a choice, or without avatars).
+std::string ChosenAvatar() {
+  auto* avatars = velmora::AvatarManager::Existing();
+  velmora::Avatar* avatar = avatars ? avatars->activeAvatar() : nullptr;
+  return avatar ? avatar->GetNode().Name() : std::string();
 }
 
 }  // namespace
 
-RunHistory::RunHistory(const std::string& dataFolder, const std::string& scenario)
-    : dataFolder_(dataFolder), scenario_(scenario) {
+RunHistory::RunHistory(const std::string& dataFolder, const std::string& contentFolder, const std::string& scenario)
+    : dataFolder_(dataFolder), contentFolder_(contentFolder), scenario_(scenario) {
   std::string problem;
   database_ = HistoryDatabase::Open((std::filesystem::path(dataFolder) / HistoryDatabase::kFileName).string(), problem);
   if (!database_) {
@@ -48,7 +45,9 @@ RunHistory::RunHistory(const std::string& dataFolder, const std::string& scenari
 
 RunHistory::~RunHistory() {
   if (listener_) velmora::AnswerTimeline::TakeFinished().Remove(listener_);
-  if (session_) database_->EndSession(*session_, UtcNow());
+  if (!session_) return;
+  database_->EndSession(*session_, UtcNow());
+  if (takes_ > 0) WritePage();
 }
 
 TakeRow RunHistory::TakeOf(const velmora::Scenario& scenario, int number) {
@@ -74,19 +73,33 @@ TakeRow RunHistory::TakeOf(const velmora::Scenario& scenario, int number) {
 }
 
 void RunHistory::Store(const velmora::Scenario& scenario, const velmora::AnswerFrames& frames) {
-  (void)frames;
   const int number = takes_ + 1;
   TakeRow take = TakeOf(scenario, number);
   take.sessionId = *session_;
+  take.timeline = Downsampled(frames);
+  take.hums = frames.hums;
+  take.nods = frames.nods;
   // The audio goes first: a kill between the two leaves a file without a row, never a row
   // naming a file that is not there.
   take.audioPath = SaveAudio(scenario, number);
   if (!database_->AddTake(take)) return;
   takes_ = number;
-  if (number == 1 && scenario_.empty()) {
-    scenario_ = scenario.AssetPath();
-    database_->Describe(*session_, scenario_, "");
+  if (scenario_.empty()) scenario_ = scenario.AssetPath();
+  const std::string avatar = ChosenAvatar();
+  if (number == 1 || avatar != avatar_) database_->Describe(*session_, scenario_, avatar);
+  avatar_ = avatar;
+  WritePage();
+}
+
+void RunHistory::WritePage() {
+  std::string problem;
+  const auto path = WriteReport(*database_, *session_, dataFolder_, ListeningWordsOf(contentFolder_), problem);
+  if (!path) {
+    platform::Log::Error(problem + "; the take is kept in the history");
+    return;
   }
+  if (reportPath_.empty()) platform::Log::Info("The report of this session is " + *path);
+  reportPath_ = *path;
 }
 
 std::string RunHistory::SaveAudio(const velmora::Scenario& scenario, int number) {

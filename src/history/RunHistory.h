@@ -1,8 +1,9 @@
 #pragma once
 // What one run adds to the trainee's history: its row when it starts, each take of the answer as
-// the recording step finishes it (the figures, the five criteria and the take's own copy of the
-// audio, kept beside the database), and its end. A run whose history cannot be opened goes on
-// without one, after one line saying why.
+// the recording step finishes it (the figures, the five criteria, the timeline and the take's own
+// copy of the audio, kept beside the database), and its end. The run's report page is written
+// after each take and again at the end. A run whose history cannot be opened goes on without
+// one, after one line saying why.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,8 +26,9 @@ class RunHistory {
 
   /// Opens the history in `dataFolder` and stores a run of `scenario` (a content path, "" when
   /// the start scene chooses); takes finished from now on are stored until this is destroyed.
-  RunHistory(const std::string& dataFolder, const std::string& scenario);
-  /// Notes the run's end.
+  /// The report marks the listening words of `contentFolder`.
+  RunHistory(const std::string& dataFolder, const std::string& contentFolder, const std::string& scenario);
+  /// Notes the run's end and rewrites its report.
   ~RunHistory();
   RunHistory(const RunHistory&) = delete;
   RunHistory& operator=(const RunHistory&) = delete;
@@ -35,6 +37,8 @@ class RunHistory {
   std::optional<std::int64_t> SessionId() const { return session_; }
   /// Takes stored so far.
   int Takes() const { return takes_; }
+  /// The run's report page ("" until the first take has been stored).
+  const std::string& ReportPath() const { return reportPath_; }
 
   /// The figures of take `number` of a run as the scenario record holds them once the recording
   /// step has finished it.
@@ -43,9 +47,13 @@ class RunHistory {
  private:
   void Store(const velmora::Scenario& scenario, const velmora::AnswerFrames& frames);
   std::string SaveAudio(const velmora::Scenario& scenario, int number);
+  void WritePage();
 
   std::string dataFolder_;
+  std::string contentFolder_;
   std::string scenario_;
+  std::string avatar_;
+  std::string reportPath_;
   std::unique_ptr<HistoryDatabase> database_;
   std::optional<std::int64_t> session_;
   int takes_ = 0;

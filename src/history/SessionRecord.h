@@ -3,6 +3,7 @@
 // spoken answer, with the figures the report and the progress plot show.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quillfern::persistence {
 
@@ -18,6 +19,16 @@ struct SessionRow {
   std::string avatar;
   /// Takes stored for the run.
   int takes = 0;
+};
+
+/// One point of a take's timeline, for the report's plot.
+struct TimelinePoint {
+  /// Seconds since the answer began, at the start of the point's span.
+  float seconds = 0.0f;
+  /// Loudest microphone level over the span, in dB below full scale (-90 to 0).
+  float levelDb = -90.0f;
+  /// Share of the span's frames with eye contact, 0 to 1.
+  float eyeContact = 0.0f;
 };
 
 /// One take of the spoken answer.
@@ -53,6 +64,11 @@ struct TakeRow {
   std::string transcript;
   /// The take's audio, relative to the data folder ("" when there was none).
   std::string audioPath;
+  /// The answer over time, a few points a second, and the character's hums and nods (seconds
+  /// since the answer began).
+  std::vector<TimelinePoint> timeline;
+  std::vector<float> hums;
+  std::vector<float> nods;
 
   /// How many of the five criteria were met.
   int MetCount() const;

@@ -33,8 +33,9 @@ struct AnswerFrames {
 
 class AnswerTimeline {
  public:
-  /// Starts a take at game time `now` (seconds), forgetting any earlier one.
-  void Begin(float now);
+  /// Starts a take at game time `now` (seconds), forgetting any earlier one; eye contact is read
+  /// from `tracker`, the trainee's counting eye tracker (none: no eye contact).
+  void Begin(float now, platform::Ref<EyeTracking> tracker);
   /// Adds the frame at game time `now` with the microphone `level`; nothing before Begin.
   void Sample(float now, float level);
   /// Notes the character's hum and nod at game time `now`.
@@ -50,14 +51,13 @@ class AnswerTimeline {
   static platform::Event<const Scenario&, const AnswerFrames&>& TakeFinished();
 
  private:
-  bool EyeContactThisFrame(float now);
+  bool EyeContactThisFrame();
 
   AnswerFrames frames_;
   float start_ = 0.0f;
   bool running_ = false;
   platform::Ref<EyeTracking> tracker_;
   float lastStare_ = 0.0f;
-  float nextSearch_ = 0.0f;
 };
 
 }  // namespace quillfern::velmora

@@ -177,7 +177,7 @@ void RecordingSequence::BeginAnswer() {
   else
     platform::Log::Error("Eye tracking component is expected on the Avatar!");
   recordingStartTime = platform::Time::GameTime();
-  timeline_.Begin(recordingStartTime);
+  timeline_.Begin(recordingStartTime, eyeTracking_);
 }
 
 void RecordingSequence::StoreEyeContact() {

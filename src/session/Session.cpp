@@ -148,7 +148,7 @@ bool Session::Start() {
   else
     platform::Analytics::SetSinkPath(platform::Paths::DataFolder() + "/analytics.jsonl");
   if (!ScenarioPath(scenarioPath_) || !OpenContent() || !ChooseScenario()) return false;
-  history_ = std::make_unique<persistence::RunHistory>(platform::Paths::DataFolder(), scenarioPath_);
+  history_ = std::make_unique<persistence::RunHistory>(platform::Paths::DataFolder(), content_->Folder(), scenarioPath_);
   SetUpDevices();
   if (!engine_->LoadSceneNow(0)) {
     PrintProblem("The start scene '" + content_->SceneName(0) + "' of " + content_->Folder() + " did not load");

@@ -125,6 +125,40 @@ TEST(HistoryDatabase, RunsAndTakesReadBackAsStoredAcrossOpenings) {
   EXPECT_EQ(history->Session(sessions[1].id)->avatar, "Ottilie");
 }
 
+TEST(HistoryDatabase, AFileOfTheFirstVersionOpensAndIsBroughtForwardKeepingItsRuns) {
+  testing_support::TempFolder folder;
+  const std::string path = folder.Path() + "/history.db";
+  // Written by a demo run of the first version, which kept no timelines.
+  fs::copy_file(VELMORA_SOURCE_DIR "/tests/history/data/history-v1.db", path);
+  std::string problem;
+  {
+    auto history = HistoryDatabase::Open(path, problem);
+    ASSERT_TRUE(history) << problem;
+    EXPECT_EQ(history->OpenedVersion(), 1);
+    const auto sessions = history->Sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].scenario, "scenarios/default.json");
+    const auto takes = history->Takes(sessions[0].id);
+    ASSERT_EQ(takes.size(), 1u);
+    EXPECT_TRUE(takes[0].transcript.starts_with("marla sent you for telling me")) << takes[0].transcript;
+    EXPECT_EQ(takes[0].audioPath, "takes/session-1-take-1.wav");
+    EXPECT_NEAR(takes[0].responseTime, 44.67f, 0.01f);
+    EXPECT_TRUE(takes[0].timeline.empty() && takes[0].hums.empty() && takes[0].nods.empty());
+    TakeRow again = SomeTake(sessions[0].id, 2);
+    again.timeline = {{0.0f, -40.0f, 1.0f}, {0.25f, -12.5f, 0.5f}};
+    again.hums = {12.25f};
+    ASSERT_TRUE(history->AddTake(again));
+    const auto stored = history->Takes(sessions[0].id).at(1);
+    ASSERT_EQ(stored.timeline.size(), 2u);
+    EXPECT_FLOAT_EQ(stored.timeline[1].levelDb, -12.5f);
+    EXPECT_EQ(stored.hums, std::vector<float>{12.25f});
+  }
+  auto reopened = HistoryDatabase::Open(path, problem);
+  ASSERT_TRUE(reopened) << problem;
+  EXPECT_EQ(reopened->OpenedVersion(), HistoryDatabase::CurrentVersion()) << "the file was brought forward once";
+  EXPECT_GT(HistoryDatabase::CurrentVersion(), 1);
+}
+
 TEST(HistoryDatabase, TheFileIsTheOwnersOnly) {
   testing_support::TempFolder folder;
   std::string problem;

@@ -81,12 +81,14 @@ TEST(RunHistory, EachFinishedTakeIsStoredWithItsOwnAudioAndTheRunItsEnd) {
   second.wrongAnswers = 2;
   second.recording = platform::AudioClip::FromSamples("again", std::vector<float>(22050 * 3, -0.5f), 1, 22050);
   {
-    RunHistory run(data.Path(), "");
+    RunHistory run(data.Path(), VELMORA_SOURCE_DIR "/content", "");
     session = run.SessionId();
     ASSERT_TRUE(session);
     AnswerTimeline::TakeFinished().Invoke(first, AnswerFrames{});
     AnswerTimeline::TakeFinished().Invoke(second, AnswerFrames{});
     EXPECT_EQ(run.Takes(), 2);
+    EXPECT_EQ(run.ReportPath(), data.Path() + "/reports/session-" + std::to_string(*session) + ".html");
+    EXPECT_TRUE(fs::exists(run.ReportPath())) << "the page is there before the run ends";
   }
   AnswerTimeline::TakeFinished().Invoke(first, AnswerFrames{});  // after the run: not stored
 
@@ -120,7 +122,7 @@ TEST(RunHistory, ARunWithoutAUsableHistoryGoesOnAndSaysSoOnce) {
   data.Write("history.db", "not a database at all");
   platform::LogCapture log;
   {
-    RunHistory run(data.Path(), "scenarios/default.json");
+    RunHistory run(data.Path(), VELMORA_SOURCE_DIR "/content", "scenarios/default.json");
     EXPECT_FALSE(run.SessionId());
     Scenario take = Answered("marla", 31.0f, 30.0f, 3);
     AnswerTimeline::TakeFinished().Invoke(take, AnswerFrames{});
