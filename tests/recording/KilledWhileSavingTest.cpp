@@ -63,7 +63,7 @@ std::vector<std::string> Strays(const std::string& folder) {
     const std::string name = entry.path().filename().string();
     const bool expected = name == "recording.wav" || name == "analytics.jsonl" || name == "settings.json" ||
                           name == "history.db" || name == "history.db-wal" || name == "history.db-shm" ||
-                          name == "takes";
+                          name == "takes" || name == "reports";
     if (!expected) strays.push_back(name);
   }
   return strays;
