@@ -12,7 +12,8 @@ namespace platform {
 
 class MeshRenderer : public Component, public Drawable {
  public:
-  /// Name of the built-in mesh ("quad", "cube", "sphere") or content path of a mesh file.
+  /// Name of the built-in mesh drawn: "box" or "cube", "sphere", "capsule", "cylinder", "plane" or
+  /// "quad" (any case); another name is reported once and draws nothing.
   std::string mesh = "quad";
   /// The material, shared with every renderer that uses the same asset.
   std::shared_ptr<Material> sharedMaterial;
