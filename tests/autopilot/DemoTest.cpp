@@ -352,8 +352,9 @@ TEST(Demo, TryAgainTraineeAnswersTwiceAndEachTakeIsScoredAfterItsOwnRecording) {
   ASSERT_NE(from, order.end()) << out.text;
   EXPECT_EQ(std::vector<std::string>(from, order.end()), expected) << out.text;
 
-  // Each take is scored on its own words: the first, short and looking away, misses the name,
-  // the listening words and the length; the second meets them.
+  // Each take is scored on its own words and gaze: the first, short and looking at the floor,
+  // misses the name, the listening words, the length and the eye contact, which the chosen
+  // body's eyes measure; the second, facing Marla, meets them.
   const auto analyses = Named(Events(data.Path() + "/analytics.jsonl"), "response_analysis");
   ASSERT_EQ(analyses.size(), 2u);
   std::vector<std::string> takes;
@@ -368,6 +369,7 @@ TEST(Demo, TryAgainTraineeAnswersTwiceAndEachTakeIsScoredAfterItsOwnRecording) {
     EXPECT_EQ(params["active_listening_words"], TrueOrFalse(ListeningWordsIn(takes[i]) >= 3));
     EXPECT_EQ(named, i == 1);
     EXPECT_EQ(params["response_time"].get<double>() >= 30.0, i == 1) << params["response_time"];
+    EXPECT_EQ(params["eye_contact"], TrueOrFalse(i == 1));
   }
   EXPECT_NEAR(analyses[1]["params"]["response_time"].get<double>(), FiguresOf(out.text).responseTime, 0.005);
   ExpectAnswerStoredAsHeard(out.text.substr(out.text.find(" recording   ", out.text.find(" recording   ") + 1) - 3), data.Path());
