@@ -354,5 +354,43 @@ TEST_F(Conversation, ATemplateWithoutItsOptionsNamesWhatIsMissingAndCanBeSkipped
   RunUntil([&] { return Manager()->currentSequence() && Manager()->currentSequence()->Name() == "Disclaimer"; });
 }
 
+// With a UI-mode switcher, the controller swaps its references for the shown mode's copies before
+// it finds its buttons: in the screen mode it asks on the screen copy of the options, and the
+// world copy stays hidden and empty.
+TEST_F(Conversation, WithASwitcherTheQuestionIsAskedOnTheShownModesCopyOfTheOptions) {
+  nlohmann::json scene = ReadJson("scenes/office-conversation.json");
+  for (auto& root : scene["roots"]) {
+    if (root["name"] != "Conversation Scene") continue;
+    nlohmann::json screen;
+    for (const auto& child : root["children"])
+      if (child["name"] == "Options") screen = child;
+    ASSERT_FALSE(screen.is_null());
+    screen["name"] = "Screen Options";
+    root["children"].push_back(screen);
+    const std::string world = "#Conversation Scene/Options", copy = "#Conversation Scene/Screen Options";
+    nlohmann::json pairs = {{{"vrItem", world}, {"nonVrItem", copy}}};
+    for (const char* option : {"/Option 1/Label:WorldText", "/Option 2/Label:WorldText"})
+      pairs.push_back({{"vrItem", world + option}, {"nonVrItem", copy + option}});
+    root["children"].push_back(
+        {{"name", "Switcher"}, {"components", {{{"type", "PlatformSpecificUI"}, {"fields", {{"buttonReferences", pairs}}}}}}});
+  }
+  WriteJson("scenes/office-conversation.json", scene);
+  EditController([](nlohmann::json& fields) { fields["psui"] = "#Conversation Scene/Switcher:PlatformSpecificUI"; });
+  StartConversation();
+
+  PartEnded();
+  EXPECT_TRUE(Node("Screen Options").ActiveSelf());
+  EXPECT_FALSE(OptionsUp());
+  for (int i : {1, 2}) {
+    const std::string option = "Screen Options/Option " + std::to_string(i);
+    EXPECT_EQ(Node(option + "/Label").GetComponent<platform::TextLabel>()->text, Parts()[0].userOptions[size_t(i - 1)]);
+    EXPECT_EQ(Label(i).text, "");
+  }
+  Node("Screen Options/Option 1").GetComponent<quillfern::velmora::VelVoiceButton>()->Clicked();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].correct);
+  RunUntil([&] { return !Node("Screen Options").ActiveSelf(); });
+}
+
 }  // namespace
 }  // namespace dialog_test
