@@ -3,6 +3,10 @@
 // the bytes each stored key takes (in the recording at its end, and in the built clip), the heap
 // allocations of the sampled fixed ticks, and the cost of one replayed frame of the whole
 // hierarchy (the clip player's pose alone, and a whole engine frame around it).
+//
+// Then the shipped body: Jun's template under an avatar recorder in full-body mode, a 90 s take
+// of the head looking around, the megabytes it holds, and an engine frame of the body live (solver,
+// eyes, lip sync) against one replaying the take with its motion sources off.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,9 +16,12 @@
 
 #include "CountingAllocator.h"
 #include "platform/animation/ClipPlayer.h"
+#include "platform/content/Content.h"
+#include "platform/ik/FullBodyIK.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
 #include "recording/SceneNodeRecorder.h"
+#include "recording/VelmoraAvatarRecorder.h"
 
 namespace {
 
@@ -147,6 +154,82 @@ void BM_ReplayFrame(benchmark::State& state) {
   r.engine.Step();
 }
 BENCHMARK(BM_ReplayFrame)->Unit(benchmark::kMicrosecond);
+
+// Jun's shipped body with its avatar recorder, after a 90 s take of the tracked head moving.
+struct ShippedTake {
+  platform::Engine engine{std::make_unique<platform::SimulatedClock>(kRate)};
+  std::unique_ptr<platform::Content> content;
+  quillfern::velmora::VelmoraAvatarRecorder* recorder = nullptr;
+  platform::Node* head = nullptr;
+  platform::Vec3 rest{0.0f};
+  double recordingMegabytes = 0;
+
+  ShippedTake() {
+    engine.SetFixedTickRate(kRate);
+    platform::ContentErrors errors;
+    content = platform::Content::Open(VELMORA_SOURCE_DIR "/content", errors);
+    platform::Scene& scene = engine.CreateScene("bench");
+    head = &scene.CreateRoot("Tracked Head");
+    platform::Node& avatar = scene.CreateRoot("Jun");
+    platform::Node* body = content->Instantiate(*content->LoadTemplate("templates/people/jun.json", errors), &avatar);
+    auto* ik = body->GetComponent<platform::FullBodyIK>();
+    recorder = &avatar.AddComponent<quillfern::velmora::VelmoraAvatarRecorder>();
+    recorder->ikToToggle = ik;
+    engine.Step();
+    rest = ik->head->Position();
+    ik->headTarget = head;
+    recorder->StartRecording();
+    for (int tick = 1; tick <= kTicks; ++tick) Look(tick);
+    size_t bytes = 0;
+    for (const auto& animation : recorder->recorder()->TransformAnimations())
+      for (const auto& container : animation.curves) bytes += container.animCurve.HeapBytes();
+    recordingMegabytes = double(bytes) / 1e6;
+    recorder->StopRecording();
+  }
+  void Look(int tick) {
+    const float t = float(tick) / float(kRate);
+    head->SetPosition(rest + platform::Vec3(0.05f * std::sin(t), 0.0f, 0.03f * std::sin(0.7f * t)));
+    head->SetRotation(platform::math::Euler(10.0f * std::sin(1.3f * t), 40.0f * std::sin(0.5f * t), 0.0f));
+    engine.Step();
+  }
+};
+
+ShippedTake& Shipped() {
+  static ShippedTake take;
+  return take;
+}
+
+void BM_ShippedBodyTakeFigures(benchmark::State& state) {
+  ShippedTake& take = Shipped();
+  const auto& clip = take.recorder->recorder()->Clip();
+  for (auto _ : state) benchmark::DoNotOptimize(clip);
+  state.counters["nodes"] = double(take.recorder->recorder()->TransformsToRecord().size());
+  state.counters["keys"] = double(clip->KeyCount());
+  state.counters["clip_MB"] = double(clip->KeyBytes()) / 1e6;
+  state.counters["recording_MB_at_its_end"] = take.recordingMegabytes;
+}
+BENCHMARK(BM_ShippedBodyTakeFigures)->Iterations(1);
+
+// A frame of the live body: the solver follows the moving head, the eyes and lip sync run.
+void BM_ShippedBodyLiveFrame(benchmark::State& state) {
+  ShippedTake& take = Shipped();
+  int tick = 0;
+  for (auto _ : state) take.Look(++tick);
+}
+BENCHMARK(BM_ShippedBodyLiveFrame)->Unit(benchmark::kMicrosecond);
+
+// A frame of the body replaying the take, solver and eyes off; the take restarts when it ends.
+void BM_ShippedBodyReplayFrame(benchmark::State& state) {
+  ShippedTake& take = Shipped();
+  take.recorder->PrepareForPlayback();
+  take.recorder->PlayAnimation();
+  for (auto _ : state) {
+    if (!take.recorder->IsPlayingback()) take.recorder->PlayAnimation();
+    take.engine.Step();
+  }
+  take.recorder->StopAnimation();
+}
+BENCHMARK(BM_ShippedBodyReplayFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
