@@ -27,10 +27,18 @@ std::string ChosenAvatar() {
   return avatar ? avatar->GetNode().Name() : std::string();
 }
 
+const RunHistory*& CurrentRun() {
+  static const RunHistory* current = nullptr;
+  return current;
+}
+
 }  // namespace
 
+const RunHistory* RunHistory::Current() { return CurrentRun(); }
+
 RunHistory::RunHistory(const std::string& dataFolder, const std::string& contentFolder, const std::string& scenario)
-    : dataFolder_(dataFolder), contentFolder_(contentFolder), scenario_(scenario) {
+    : dataFolder_(dataFolder), contentFolder_(contentFolder), scenario_(scenario), before_(CurrentRun()) {
+  CurrentRun() = this;
   std::string problem;
   database_ = HistoryDatabase::Open((std::filesystem::path(dataFolder) / HistoryDatabase::kFileName).string(), problem);
   if (!database_) {
@@ -44,6 +52,7 @@ RunHistory::RunHistory(const std::string& dataFolder, const std::string& content
 }
 
 RunHistory::~RunHistory() {
+  if (CurrentRun() == this) CurrentRun() = before_;
   if (listener_) velmora::AnswerTimeline::TakeFinished().Remove(listener_);
   if (!session_) return;
   database_->EndSession(*session_, UtcNow());

@@ -39,6 +39,8 @@ class RunHistory {
   int Takes() const { return takes_; }
   /// The run's report page ("" until the first take has been stored).
   const std::string& ReportPath() const { return reportPath_; }
+  /// The history of the run going on (the one made last of those alive), or nullptr. Main thread.
+  static const RunHistory* Current();
 
   /// The figures of take `number` of a run as the scenario record holds them once the recording
   /// step has finished it.
@@ -58,6 +60,7 @@ class RunHistory {
   std::optional<std::int64_t> session_;
   int takes_ = 0;
   platform::ListenerId listener_ = 0;
+  const RunHistory* before_ = nullptr;  // the current one when this was made
 };
 
 }  // namespace quillfern::persistence
