@@ -86,14 +86,19 @@ void TimelinePlot(const TakeRow& take, std::ostringstream& out) {
       << take.number << "\">\n";
   out << "<rect x=\"" << kMargin << "\" y=\"" << bandTop << "\" width=\"" << kPlotWidth - 2 * kMargin << "\" height=\"" << bandHeight
       << "\" fill=\"#eee\"/>\n";
-  // Eye contact: one stripe per point that was mostly looking at the character.
-  for (size_t i = 0; i < take.timeline.size(); ++i) {
-    const TimelinePoint& point = take.timeline[i];
-    if (point.eyeContact < 0.5f) continue;
-    const float next = i + 1 < take.timeline.size() ? take.timeline[i + 1].seconds : length;
-    out << "<rect class=\"eye-contact\" x=\"" << Number(TimelineX(point.seconds, length), 1) << "\" y=\"" << bandTop
-        << "\" width=\"" << Number(std::max(0.5f, TimelineX(next, length) - TimelineX(point.seconds, length)), 1)
-        << "\" height=\"" << bandHeight << "\" fill=\"#43a047\"/>\n";
+  // Eye contact: one stripe per run of points that were mostly looking at the character.
+  const auto looking = [&](size_t i) { return take.timeline[i].eyeContact >= 0.5f; };
+  for (size_t i = 0; i < take.timeline.size();) {
+    if (!looking(i)) {
+      ++i;
+      continue;
+    }
+    const float from = take.timeline[i].seconds;
+    while (i < take.timeline.size() && looking(i)) ++i;
+    const float to = i < take.timeline.size() ? take.timeline[i].seconds : length;
+    out << "<rect class=\"eye-contact\" x=\"" << Number(TimelineX(from, length), 1) << "\" y=\"" << bandTop << "\" width=\""
+        << Number(std::max(0.5f, TimelineX(to, length) - TimelineX(from, length)), 1) << "\" height=\"" << bandHeight
+        << "\" fill=\"#43a047\"/>\n";
   }
   out << "<text x=\"2\" y=\"" << bandTop + 13 << "\">eyes</text><text x=\"2\" y=\"" << levelTop + 10 << "\">voice</text>\n";
   out << "<polyline class=\"voice-level\" fill=\"none\" stroke=\"#1e88e5\" stroke-width=\"1.5\" points=\"";

@@ -96,6 +96,7 @@ TEST(DemoReport, TwoDemoRunsAreTwoSessionsAndTheLastOnesPageIsDrawnInABrowser) {
   std::string error;
   ASSERT_TRUE(platform::render::PngImage::Load(shot, image, error)) << error;
   EXPECT_GT(PixelsOf(image, 0x1e88e5), 300) << "the voice level and the earlier session's point";
+  EXPECT_GT(PixelsOf(image, 0x43a047), 4000) << "the band of eye contact (the trainee looks at Marla)";
   EXPECT_GT(PixelsOf(image, 0xf4511e), 100) << "this session's point on the progress plot";
   EXPECT_GT(PixelsOf(image, 0xffd54f), 200) << "the name marked in the transcript";
   EXPECT_GT(PixelsOf(image, 0xa5d6a7), 600) << "the listening words marked";

@@ -90,7 +90,11 @@ TEST(ReportPage, TakesStandSideBySideEachWithItsCriteriaTimelineAndMarks) {
   EXPECT_EQ(Count(html, "<polyline class=\"voice-level\""), 2);
   EXPECT_EQ(Count(html, "<g class=\"hum\">"), 2);
   EXPECT_EQ(Count(html, "<g class=\"nod\">"), 4);
-  EXPECT_EQ(Count(html, "<rect class=\"eye-contact\""), 2 * 80) << "one stripe per point with eye contact";
+  EXPECT_EQ(Count(html, "<rect class=\"eye-contact\""), 2 * 80) << "one stripe per run of points with eye contact";
+  ReportContent steady = TwoTakesAfterTwoRuns();
+  for (auto& point : steady.takes[0].timeline) point.eyeContact = point.seconds < 10.0f || point.seconds >= 20.0f ? 1.0f : 0.0f;
+  const std::string two = ReportHtml(steady);
+  EXPECT_EQ(Count(two, "<rect class=\"eye-contact\""), 2 + 80) << "looking away once splits the band in two";
   EXPECT_EQ(Count(html, "class=\"met\">met"), 1 + 4);
   EXPECT_EQ(Count(html, "class=\"missed\">not yet"), 4 + 1);
   EXPECT_NE(html.find("at least 80 %"), std::string::npos) << "thresholds are shown";
