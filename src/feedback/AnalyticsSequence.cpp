@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "avatars/AvatarManager.h"
 #include "core/JsonStringList.h"
 #include "flow/Scenario.h"
 #include "flow/ScenarioManager.h"
@@ -114,6 +115,7 @@ void AnalyticsSequence::OnFirstFrame() {
     platform::Log::Warning("AnalyticsSequence on '" + GetNode().Name() + "' has the words of " +
                            std::to_string(criteria.size()) + " criteria, expected " + std::to_string(AnswerScore::COUNT) +
                            "; the criteria without words show empty texts");
+  if (AvatarManager* avatars = AvatarManager::Existing()) avatars->ToggleAvatarVisibility(false);
   if (VelmoraAbstractEnvironment* environment = VelmoraAbstractEnvironment::Instance()) environment->ReSeatAvatar();
   ScoreAnswer();
   LoadWordLists();
@@ -255,6 +257,7 @@ platform::Routine AnalyticsSequence::DelayHidingPopup() {
 void AnalyticsSequence::GoBackToRecording() {
   if (SequenceManager* manager = SequenceManager::Instance()) manager->GoToRecordingSequence();
   if (vr::VRModes* modes = vr::VRModes::Instance()) modes->SetSelectedMode();
+  if (AvatarManager* avatars = AvatarManager::Existing()) avatars->ToggleAvatarVisibility(true);
   ctaWasCompleted = true;
 }
 

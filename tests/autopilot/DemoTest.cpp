@@ -262,6 +262,17 @@ void ExpectAnswerStoredAsHeard(const std::string& text, const std::string& dataF
   EXPECT_NEAR(double(decoded.clip->LengthFrames()) / decoded.clip->Frequency(), figures.responseTime, 0.5 + 2.0 / 72);
 }
 
+// The playback step replays the recorded motion, which runs from the start of the answer to the
+// fade after it, as the response time does: the step lasts that long, then fades out. Its line
+// reads "<n> playback <start> s -> <end> s", from the frame it is made to its end.
+void ExpectPlaybackAsLongAsTheMotion(const std::string& text) {
+  const std::string line = LineWith(text, " playback ");
+  int index = -1;
+  double start = -1, end = -1;
+  ASSERT_EQ(std::sscanf(line.c_str(), " %d playback %lf s -> %lf s", &index, &start, &end), 3) << text;
+  EXPECT_NEAR(end - start, FiguresOf(text).responseTime + 0.5, 0.25) << line;
+}
+
 }  // namespace
 
 TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepLogsEveryStepInOrderAndTheFeedbackAndSurvey) {
@@ -311,6 +322,7 @@ TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepLogsEveryStep
   }
   ExpectFeedbackThenSurveyAnswers(out.text, events);
   ExpectAnswerStoredAsHeard(out.text, data.Path());
+  ExpectPlaybackAsLongAsTheMotion(out.text);
 }
 
 TEST(Demo, HeadsetTraineeGazesItsWayThroughTheDefaultScenario) {

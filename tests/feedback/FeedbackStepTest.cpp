@@ -1,7 +1,7 @@
 // The feedback step of the shipped content: the five criteria scored from the scenario's
 // figures, the ticks one by one, the congratulation and the tip, "response_analysis", the
-// panels, the pop-ups and their delayed hide, the word lists (and broken ones), and the way back
-// for another take.
+// panels, the pop-ups and their delayed hide, the word lists (and broken ones), the avatar kept
+// out of view, and the way back for another take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "avatars/Avatar.h"
+#include "avatars/AvatarManager.h"
 #include "feedback/AnalyticsSequence.h"
 #include "support/ShippedStepFixture.h"
 #include "platform/animation/Animator.h"
@@ -334,6 +336,25 @@ TEST_F(FeedbackStep, TryAgainGoesBackToTheTryAgainStepWithTheSecondBrief) {
   EXPECT_EQ(ActiveScenario().BriefIndex, 1);
   RunFor(kFrame);
   EXPECT_EQ(Events("response_analysis").size(), 2u);  // the second take is scored again
+}
+
+TEST_F(FeedbackStep, TheAvatarIsHiddenWhileTheFeedbackShowsAndShownAgainForAnotherTake) {
+  Play({kFeedback, "templates/steps/survey.json"});
+  ChooseAvatar("jun");
+  auto* avatars = quillfern::velmora::AvatarManager::Existing();
+  std::vector<bool> shown;
+  avatars->OnAvatarVisibilityToggled.Add([&](bool show) { shown.push_back(show); });
+  platform::Node& avatar = avatars->activeAvatar()->GetNode();
+  Manager()->TryAgainSequenceIndex = 0;  // the feedback step itself stands in for the answer's brief
+  RunFor(kFrame);
+  EXPECT_FALSE(avatar.ActiveSelf()) << "the trainee reads the feedback without the body in view";
+  RunFor(2.0);
+  Click("Footer/Try Again");
+  EXPECT_TRUE(avatar.ActiveSelf()) << "the next take has the body back";
+  platform::Node* first = &Step();
+  RunUntil([&] { return Manager()->currentSequence() && Manager()->currentSequence() != first; }, 10.0);
+  RunFor(kFrame);
+  EXPECT_EQ(shown, (std::vector<bool>{false, true, false}));
 }
 
 TEST_F(FeedbackStep, ContinueGoesOnToTheNextStep) {

@@ -35,11 +35,13 @@ RecordingFixture::~RecordingFixture() {
   microphone.reset();
 }
 
-void RecordingFixture::PlayRecordingStep(const std::function<void()>& beforeStart) {
-  Play({"templates/steps/recording.json"});
+void RecordingFixture::PlayRecordingStep(const std::function<void()>& beforeStart, const std::vector<std::string>& after) {
+  std::vector<std::string> templates = {"templates/steps/recording.json"};
+  templates.insert(templates.end(), after.begin(), after.end());
+  Play(templates);
   if (beforeStart) beforeStart();
   RunUntil([this] { return StepComponent().IsStarted(); });
-  auto* marla = Step().Find("Marla")->GetComponent<platform::Animator>();
+  auto* marla = StepComponent().marlaAnimator.Get();
   ASSERT_TRUE(marla);
   marla->stateEntered.Add([this](const std::string& state) { marlaStates.emplace_back(state, Now()); });
 }

@@ -26,9 +26,9 @@ struct RecordingFixture : testing_support::ShippedStepFixture {
   explicit RecordingFixture(bool withMicrophone = true);
   ~RecordingFixture() override;
 
-  /// Plays the shipped recording step and waits until its start button shows; `beforeStart` runs
-  /// once the step is made, before its first frame.
-  void PlayRecordingStep(const std::function<void()>& beforeStart = {});
+  /// Plays the shipped recording step, then the templates `after`, and waits until the step's
+  /// start button shows; `beforeStart` runs once the step is made, before its first frame.
+  void PlayRecordingStep(const std::function<void()>& beforeStart = {}, const std::vector<std::string>& after = {});
   /// The step.
   quillfern::velmora::RecordingSequence& StepComponent() const;
   /// Presses a button of the step by its node's name, wherever it sits below the step.

@@ -6,17 +6,20 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 
 #include "avatars/Avatar.h"
-#include "avatars/AvatarButton.h"
 #include "avatars/AvatarManager.h"
 #include "character/EyeTracking.h"
 #include "flow/Scenario.h"
+#include "platform/animation/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/WavDecoder.h"
+#include "platform/graphics/Humanoid.h"
 #include "platform/random/Random.h"
 #include "platform/scene/Node.h"
 #include "platform/settings/Paths.h"
@@ -103,7 +106,7 @@ TEST_F(RecordingStep, SheHumsOnlyWhenLoudSpeechIsFollowedByTrueSilence) {
       {"silence only", {{8.0, 0.0f}}, 0},
   };
   PlayRecordingStep();
-  auto* voice = At("Marla/Voice").GetComponent<platform::AudioSource>();
+  auto* voice = At("Office/Marla/Voice").GetComponent<platform::AudioSource>();
   StartAnswer();
   // Past the first 10 s of the recording, in silence: nothing has been said yet.
   RunFor(10.5);
@@ -123,6 +126,37 @@ TEST_F(RecordingStep, SheHumsOnlyWhenLoudSpeechIsFollowedByTrueSilence) {
     // The next case starts once a hum's own gate has closed again, in silence.
     RunFor(10.5);
   }
+}
+
+// How far, in degrees, a point 10 cm before Marla's face at rest (she faces -z) has gone down
+// as her head turns from `rest` to its rotation now.
+float HeadTippedDown(const platform::Node& head, const platform::Quat& rest) {
+  const platform::Vec3 before = glm::conjugate(rest) * platform::Vec3(0, 0, -0.1f);
+  const platform::Vec3 now = head.Rotation() * before;
+  return glm::degrees(std::asin(std::clamp(-now.y / 0.1f, -1.0f, 1.0f)));
+}
+
+TEST_F(RecordingStep, HerNodAndHumTipHerOwnHeadDownAndBackWhileHerVoiceIsHers) {
+  PlayRecordingStep();
+  auto* marla = At("Office/Marla").GetComponent<platform::Humanoid>();
+  ASSERT_TRUE(marla && marla->Bind());
+  const platform::Node& head = *marla->Bone(platform::HumanBone::Head);
+  RunFor(0.5);
+  const platform::Quat rest = head.Rotation();
+  for (const char* trigger : {RecordingSequence::ANIMATION_NOD_TRIGGER, RecordingSequence::ANIMATION_HMM_TRIGGER}) {
+    SCOPED_TRACE(trigger);
+    StepComponent().marlaAnimator->SetTrigger(trigger);
+    float deepest = 0.0f;
+    for (double t = 0; t < 1.5; t += kFrame) {
+      RunFor(kFrame);
+      deepest = std::max(deepest, HeadTippedDown(head, rest));
+    }
+    EXPECT_GT(deepest, 3.0f) << "the head tips down";
+    RunFor(0.5);
+    EXPECT_LT(platform::math::Angle(head.Rotation(), rest), 0.5f) << "and comes back";
+  }
+  EXPECT_EQ(StepComponent().marlaVoice.Get(), At("Office/Marla/Voice").GetComponent<platform::AudioSource>())
+      << "her hum and closing line move her own mouth";
 }
 
 TEST_F(RecordingStep, NoHumOrNodInTheFirstTenSecondsNoTwoWithinTenSecondsAndNoNodWithinTenSecondsOfAHum) {
@@ -205,12 +239,8 @@ TEST_F(RecordingStep, TheChosenBodysMotionAndEyeContactAreRecordedOverTheAnswer)
   quillfern::velmora::AvatarManager* avatars = nullptr;
   // The body is chosen in an earlier step; the recording step takes it when its timeline starts.
   PlayRecordingStep([&] {
+    ChooseAvatar("ottilie");
     avatars = quillfern::velmora::AvatarManager::Existing();
-    ASSERT_NE(avatars, nullptr);
-    platform::Node& choice = Step().CreateChild("Choose Ottilie");
-    auto& button = choice.AddComponent<quillfern::velmora::AvatarButton>();
-    button.id = "ottilie";
-    avatars->SelectAvatar(button);
   });
   ASSERT_TRUE(avatars && avatars->activeAvatar());
   ActiveScenario().eyeTrackingTime = 99.0f;

@@ -23,6 +23,7 @@
 #include "flow/SequenceManager.h"
 #include "platform/camera/Camera.h"
 #include "platform/graphics/SpriteRenderer.h"
+#include "platform/ik/FullBodyIK.h"
 #include "platform/log/Log.h"
 #include "platform/render/DesktopWindow.h"
 #include "platform/physics/BoxCollider.h"
@@ -33,8 +34,10 @@
 #include "platform/graphics/Humanoid.h"
 #include "platform/ui/TextLabel.h"
 #include "platform/xr/StereoDevice.h"
+#include "recording/RecordingSequence.h"
 #include "render/XvfbServer.h"
 #include "session/Session.h"
+#include "support/AvatarChoice.h"
 #include "support/TempFolder.h"
 #include "vr/GyroCamera.h"
 
@@ -521,6 +524,73 @@ TEST_F(ShippedScenario, ConversationOptionsShowOnTheirButtonsOverTheOfficeWithMa
   std::filesystem::create_directories(VELMORA_BINARY_DIR "/screenshots");
   std::filesystem::copy_file(data.Path() + "/conversation-options.png", VELMORA_BINARY_DIR "/screenshots/conversation-options.png",
                              std::filesystem::copy_options::overwrite_existing);
+}
+
+// Where a world point is on screen, in picture pixels (top row 0); z is its depth in front of the camera.
+Vec3 PointOnScreen(const Vec3& world, int width, int height) {
+  Vec3 p = Camera::Main()->WorldToScreenPoint(world, {float(width), float(height)});
+  return {p.x, float(height) - p.y, p.z};
+}
+
+bool InsidePicture(const Vec3& p, int width, int height) {
+  return p.z > 0 && p.x > 0 && p.x < float(width) && p.y > 0 && p.y < float(height);
+}
+
+TEST_F(ShippedScenario, TheAnswerShowsMarlaListeningAndTheCountdownThenTheBodyReplaysSeenFromHerChair) {
+  ASSERT_TRUE(InStep("start", 2.0));
+  testing_support::ChooseAvatar(session->GetEngine(), "jun");
+  SkipStartTo("Recording");
+  ASSERT_TRUE(InStep("recording", 2.0)) << "now in '" << session->CurrentStepName() << "'";
+  Node* step = session->CurrentStep();
+  auto* recording = step->GetComponent<quillfern::velmora::RecordingSequence>();
+  ASSERT_NE(recording, nullptr);
+  // A shorter answer brings the countdown's last 15 seconds to 5 seconds after the start.
+  recording->recordingLengthSecs = 20;
+  recording->StartRecording();
+  ASSERT_TRUE(StepUntil([&] { return step->Find("Recording Pill")->ActiveInHierarchy(); }, 5.0));
+  session->Step();
+  PngImage listening = Shoot("recording-listening");
+  auto* marla = step->Find("Office/Marla")->GetComponent<Humanoid>();
+  ASSERT_TRUE(marla && marla->Bind());
+  const Vec3 head = PointOnScreen(marla->Bone(HumanBone::Head)->Position(), kWidth, kHeight);
+  EXPECT_TRUE(InsidePicture(head, kWidth, kHeight)) << "Marla's head at " << head.x << ", " << head.y;
+  EXPECT_GT(CountWhitish(listening, int(OnScreen("Status").x) - 150, int(OnScreen("Status").y) - 30,
+                         int(OnScreen("Status").x) + 150, int(OnScreen("Status").y) + 30), 30)
+      << "the recording pill says that it records";
+
+  ASSERT_TRUE(StepUntil([&] { return recording->RecordingTimer() > 6.0f; }, 12.0));  // it reads 00:13
+  PngImage countdown = Shoot("recording-countdown");
+  const Vec2 label = OnScreen("Countdown");
+  int red = 0;
+  for (int y = int(label.y) - 40; y < int(label.y) + 40; ++y)
+    for (int x = int(label.x) - 120; x < int(label.x) + 120; ++x) {
+      if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
+      const std::uint8_t* px = countdown.At(x, y);
+      red += px[0] > 180 && px[1] < 90 && px[2] < 90;
+    }
+  EXPECT_GT(red, 20) << "the red countdown shows";
+
+  recording->StopRecording();
+  ASSERT_TRUE(StepUntil([&] { return step->Find("Swap Pill")->ActiveInHierarchy(); }, 15.0));
+  recording->GoToVelmora();
+  ASSERT_TRUE(InStep("playback", 2.5)) << "now in '" << session->CurrentStepName() << "'";
+  Shoot("playback");
+  Node* viewer = session->CurrentStep()->Find("Viewer Head");
+  ASSERT_NE(viewer, nullptr);
+  const Vec3 eye = Camera::Main()->GetNode().Position();
+  EXPECT_NEAR(eye.x, viewer->Position().x, 0.1f);
+  EXPECT_NEAR(eye.z, viewer->Position().z, 0.1f);
+  quillfern::velmora::Avatar* jun = quillfern::velmora::AvatarManager::Instance()->activeAvatar();
+  ASSERT_NE(jun, nullptr);
+  EXPECT_FALSE(jun->ik->Enabled()) << "the body moves by its recording";
+  auto* body = jun->GetNode().GetComponentInChildren<Humanoid>();
+  ASSERT_TRUE(body && body->Bind());
+  const Vec3 junHead = PointOnScreen(body->Bone(HumanBone::Head)->Position(), kWidth, kHeight);
+  EXPECT_TRUE(InsidePicture(junHead, kWidth, kHeight)) << "the body's head at " << junHead.x << ", " << junHead.y;
+  std::filesystem::create_directories(VELMORA_BINARY_DIR "/screenshots");
+  for (const char* name : {"recording-listening", "recording-countdown", "playback"})
+    std::filesystem::copy_file(data.Path() + "/" + name + ".png", std::string(VELMORA_BINARY_DIR "/screenshots/") + name + ".png",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 // A smaller window: this one checks input, not pixels.

@@ -38,8 +38,9 @@ TEST(RunCommand, SpineTestRunsEveryStepWithTheSecondBetweenSteps) {
                                 data.Path());
   ASSERT_EQ(out.status, 0) << out.text;
   const auto steps = StepLines(out.text);
-  ASSERT_EQ(steps.size(), 4u) << out.text;
-  const std::vector<std::string> names = {"spine_welcome", "spine_no_fade", "spine_pad", "spine_quiet"};
+  ASSERT_EQ(steps.size(), 5u) << out.text;
+  const std::vector<std::string> names = {"spine_welcome", "spine_no_fade", "spine_pad", "spine_quiet",
+                                          "self_recorder"};
   for (size_t i = 0; i < steps.size(); ++i) {
     EXPECT_EQ(steps[i].name, names[i]);
     EXPECT_GT(steps[i].end, steps[i].start + 1.0);  // at least the intro's second

@@ -6,6 +6,7 @@
 #include "flow/ScenarioManager.h"
 #include "platform/scene/Node.h"
 #include "platform/settings/Paths.h"
+#include "support/AvatarChoice.h"
 #include "vr/VRButton.h"
 
 namespace testing_support {
@@ -55,6 +56,8 @@ void ShippedStepFixture::Play(const std::vector<std::string>& templates, const s
   ASSERT_TRUE(engine->LoadSceneNow(0));
   RunUntil([this] { return Manager() && Manager()->currentSequence(); });
 }
+
+void ShippedStepFixture::ChooseAvatar(const std::string& id) { testing_support::ChooseAvatar(*engine, id); }
 
 void ShippedStepFixture::RunUntil(const std::function<bool()>& done, double maxSeconds) {
   ASSERT_TRUE(engine->RunUntil(done, maxSeconds)) << "still waiting at " << Now() << " s";

@@ -43,6 +43,8 @@ struct ShippedStepFixture : ::testing::Test {
   /// and `figures` applied to the record before the scene loads; returns once the first step has
   /// been made, before its first frame.
   void Play(const std::vector<std::string>& templates, const std::function<void(quillfern::velmora::Scenario&)>& figures = {});
+  /// Chooses the avatar whose button id is `id`, as its choice button does (after Play).
+  void ChooseAvatar(const std::string& id);
   /// Runs frames for `seconds` of game time.
   void RunFor(double seconds) { engine->RunFor(seconds); }
   /// Runs frames until `done` (at most `maxSeconds`); fails the test when it never happens.
