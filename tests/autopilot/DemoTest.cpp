@@ -265,12 +265,19 @@ void ExpectAnswerStoredAsHeard(const std::string& text, const std::string& dataF
 // The playback step replays the recorded motion, which runs from the start of the answer to the
 // fade after it, as the response time does: the step lasts that long, then fades out. Its line
 // reads "<n> playback <start> s -> <end> s", from the frame it is made to its end.
-void ExpectPlaybackAsLongAsTheMotion(const std::string& text) {
-  const std::string line = LineWith(text, " playback ");
+void ExpectPlaybackAsLongAsTheMotion(const std::string& line, double responseTime) {
   int index = -1;
   double start = -1, end = -1;
-  ASSERT_EQ(std::sscanf(line.c_str(), " %d playback %lf s -> %lf s", &index, &start, &end), 3) << text;
-  EXPECT_NEAR(end - start, FiguresOf(text).responseTime + 0.5, 0.25) << line;
+  ASSERT_EQ(std::sscanf(line.c_str(), " %d playback %lf s -> %lf s", &index, &start, &end), 3) << line;
+  EXPECT_NEAR(end - start, responseTime + 0.5, 0.25) << line;
+}
+
+// The summary's playback lines, in the order the steps ran.
+std::vector<std::string> PlaybackLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = text.find(" playback "); at != std::string::npos; at = text.find(" playback ", at + 1))
+    lines.push_back(LineWith(text.substr(text.rfind('\n', at) + 1), " playback "));
+  return lines;
 }
 
 }  // namespace
@@ -322,7 +329,9 @@ TEST(Demo, PassesTheVoiceCheckPlaysTheQuizByVoiceReachesTheLastStepLogsEveryStep
   }
   ExpectFeedbackThenSurveyAnswers(out.text, events);
   ExpectAnswerStoredAsHeard(out.text, data.Path());
-  ExpectPlaybackAsLongAsTheMotion(out.text);
+  const auto playbacks = PlaybackLines(out.text);
+  ASSERT_EQ(playbacks.size(), 1u) << out.text;
+  ExpectPlaybackAsLongAsTheMotion(playbacks[0], FiguresOf(out.text).responseTime);
 }
 
 TEST(Demo, HeadsetTraineeGazesItsWayThroughTheDefaultScenario) {
@@ -384,5 +393,9 @@ TEST(Demo, TryAgainTraineeAnswersTwiceAndEachTakeIsScoredAfterItsOwnRecording) {
     EXPECT_EQ(params["eye_contact"], TrueOrFalse(i == 1));
   }
   EXPECT_NEAR(analyses[1]["params"]["response_time"].get<double>(), FiguresOf(out.text).responseTime, 0.005);
+  // Each playback replays its own take's motion: the second take's replaces the first's.
+  const auto playbacks = PlaybackLines(out.text);
+  ASSERT_EQ(playbacks.size(), 2u) << out.text;
+  for (size_t i = 0; i < 2; ++i) ExpectPlaybackAsLongAsTheMotion(playbacks[i], analyses[i]["params"]["response_time"].get<double>());
   ExpectAnswerStoredAsHeard(out.text.substr(out.text.find(" recording   ", out.text.find(" recording   ") + 1) - 3), data.Path());
 }
