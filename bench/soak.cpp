@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   options.dataDir = (folder / "data").string();
   options.headless = true;
   options.seed = 1;
-  options.maxGameSeconds = 600.0 + 60.0 * loops;
+  // A loop takes about 75 s of game time with the default trainee's answer; the limit leaves twice that.
+  options.maxGameSeconds = 600.0 + 150.0 * loops;
   quillfern::session::Session session(options);
   if (!session.Start()) return 1;
   std::vector<Sample> samples;
