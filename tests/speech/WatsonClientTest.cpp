@@ -462,6 +462,11 @@ TEST_F(WatsonClientTest, ServiceErrorsAndUnusableMessagesReachTheErrorCallback) 
       {R"({"result_index": 0, "results": "nope"})", malformed + R"({"result_index": 0, "results": "nope"})", false},
       {R"({"results": [{"final": true}], "result_index": 0})", malformed + R"({"results": [{"final": true}], "result_index": 0})", false},
       {R"({"state": "sleeping"})", malformed + R"({"state": "sleeping"})", false},
+      // Numbers an int cannot hold would wrap (2^32 reads as 0) or be undefined to convert.
+      {R"({"result_index": 4294967296, "results": []})", malformed + R"({"result_index": 4294967296, "results": []})", false},
+      {R"({"result_index": 1e30, "results": []})", malformed + R"({"result_index": 1e30, "results": []})", false},
+      {R"({"speaker_labels": [{"from": 0, "to": 1, "speaker": -1e30, "confidence": 1, "final": true}]})",
+       malformed + R"({"speaker_labels": [{"from": 0, "to": 1, "speaker": -1e30, "confidence": 1, "final": true}]})", false},
       {R"({"unexpected": 1})", malformed + R"({"unexpected": 1})", false},
   };
   for (const Case& c : cases) {

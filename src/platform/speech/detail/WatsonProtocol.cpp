@@ -5,10 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <climits>
 #include <memory>
 #include <stdexcept>
 
 #include "platform/audio/Resampler.h"
+#include "platform/core/JsonInput.h"
 
 namespace platform::speech::detail {
 namespace {
@@ -94,10 +96,17 @@ SpeechRecognitionResult ParseResult(const json& in) {
   return out;
 }
 
+// A field that holds an int: a fraction or a number beyond an int (which would wrap, or be undefined
+// when converted) makes the message unusable.
+int IntField(const json& value) {
+  if (!platform::IsIntegerIn(value, INT_MIN, INT_MAX)) throw std::invalid_argument("expected an integer");
+  return value.get<int>();
+}
+
 std::vector<SpeakerLabelsResult> ParseSpeakers(const json& in) {
   std::vector<SpeakerLabelsResult> out;
   for (const json& s : in) {
-    out.push_back({s.at("from").get<double>(), s.at("to").get<double>(), s.at("speaker").get<int>(),
+    out.push_back({s.at("from").get<double>(), s.at("to").get<double>(), IntField(s.at("speaker")),
                    s.at("confidence").get<double>(), s.at("final").get<bool>()});
   }
   return out;
@@ -118,7 +127,7 @@ WatsonMessage Decode(const json& message) {
   if (message.contains("speaker_labels")) out.speakers = ParseSpeakers(message.at("speaker_labels"));
   if (message.contains("results")) {
     out.kind = WatsonMessage::Kind::Results;
-    out.event.resultIndex = message.at("result_index").get<int>();
+    out.event.resultIndex = IntField(message.at("result_index"));
     for (const json& r : message.at("results")) out.event.results.push_back(ParseResult(r));
     return out;
   }
@@ -255,8 +264,9 @@ std::string PcmBytes(std::span<const float> samples) {
 
 WatsonMessage ParseMessage(const std::string& text) {
   try {
-    const json message = json::parse(text);
-    if (!message.is_object()) return {WatsonMessage::Kind::Malformed, {}, {}, MalformedText(text)};
+    json message;
+    platform::JsonProblem problem;
+    if (!platform::ParseJsonInput(text, message, problem) || !message.is_object()) return {WatsonMessage::Kind::Malformed, {}, {}, MalformedText(text)};
     return Decode(message);
   } catch (const std::exception&) {
     return {WatsonMessage::Kind::Malformed, {}, {}, MalformedText(text)};
