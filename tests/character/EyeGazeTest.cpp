@@ -124,10 +124,11 @@ TEST_F(Face, SingleEyeStillTurnsByHalfTheSpread) {
 
 TEST_F(Face, EyeLookAtWithoutEyesIsRemovedWithAnError) {
   LogCapture log;
-  auto& look = head.AddComponent<EyeLookAt>();
+  // Held weakly: the component may already be freed when the frames are over.
+  const Ref<EyeLookAt> look = &head.AddComponent<EyeLookAt>();
   engine.RunFrames(2);
   EXPECT_TRUE(log.Contains("Eye refs missing!"));
-  EXPECT_TRUE(look.IsDestroyed() || head.GetComponent<EyeLookAt>() == nullptr);
+  EXPECT_TRUE(!look || look->IsDestroyed());
 }
 
 TEST_F(Face, HumanoidEyesStandInForAnEmptyEyeList) {

@@ -5,8 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sphinxbase/cmd_ln.h>
 #include <sphinxbase/cmn.h>
 #include <sphinxbase/feat.h>
+#include <sphinxbase/fsg_model.h>
+#include <sphinxbase/jsgf.h>
 
 #include <algorithm>
 #include <array>
@@ -200,6 +203,23 @@ bool PocketSphinxDecoder::AddWord(const std::string& word, const std::string& ph
   return ps_add_word(decoder_, word.c_str(), phones.c_str(), update ? TRUE : FALSE) >= 0;
 }
 
+// What ps_set_jsgf_string does, but freeing the parsed grammar, which that call of this
+// PocketSphinx keeps for ever (a few kB at every phrase search, LeakSanitizer found it).
+bool PocketSphinxDecoder::SetGrammar(const std::string& name, const std::string& jsgf) {
+  jsgf_t* grammar = jsgf_parse_string(jsgf.c_str(), nullptr);
+  if (!grammar) return false;
+  bool set = false;
+  if (jsgf_rule_t* rule = jsgf_get_public_rule(grammar)) {
+    const float languageWeight = float(cmd_ln_float_r(ps_get_config(decoder_), "-lw"));
+    if (fsg_model_t* fsg = jsgf_build_fsg(grammar, rule, ps_get_logmath(decoder_), languageWeight)) {
+      set = ps_set_fsg(decoder_, name.c_str(), fsg) >= 0;
+      fsg_model_free(fsg);
+    }
+  }
+  jsgf_grammar_free(grammar);
+  return set;
+}
+
 bool PocketSphinxDecoder::SetPhrases(std::span<const std::string> phrases) {
   if (!decoder_ || phrases.empty()) return false;
   if (!std::all_of(phrases.begin(), phrases.end(), IsPlainWords)) return false;
@@ -209,7 +229,7 @@ bool PocketSphinxDecoder::SetPhrases(std::span<const std::string> phrases) {
   const std::string grammar = "#JSGF V1.0;\ngrammar expected;\npublic <phrase> = " + alternatives + ";\n";
   // A search cannot be replaced while it is the current one, so each grammar gets a new name.
   const std::string name = "phrases" + std::to_string(++grammarGeneration_);
-  if (ps_set_jsgf_string(decoder_, name.c_str(), grammar.c_str()) < 0 || ps_set_search(decoder_, name.c_str()) < 0) {
+  if (!SetGrammar(name, grammar) || ps_set_search(decoder_, name.c_str()) < 0) {
     Log::Error("PocketSphinx: the grammar of the expected phrases was refused: " + alternatives);
     return false;
   }

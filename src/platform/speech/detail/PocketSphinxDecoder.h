@@ -94,6 +94,9 @@ class PocketSphinxDecoder {
   bool InUtterance() const { return inUtterance_; }
 
  private:
+  // Adds the search `name` for the JSGF text `jsgf`; false when it does not parse or build.
+  bool SetGrammar(const std::string& name, const std::string& jsgf);
+
   // What the engine has learnt of the spectral mean it subtracts from every frame: the mean and
   // the running sum and count of frames it is updated from.
   struct NormalizationState {
