@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -30,6 +32,14 @@ bool Ended(pid_t pid) {
   return read && (state == 'Z' || state == 'X');
 }
 
+// True when the process writes its output and errors to /dev/null.
+bool WritesNowhere(pid_t pid) {
+  std::error_code ec;
+  for (const char* fd : {"1", "2"})
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + fd, ec) != "/dev/null") return false;
+  return true;
+}
+
 TEST(XvfbServerTest, ServerOfAnAbortedTestNeitherHoldsItsOutputNorOutlivesIt) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
@@ -40,7 +50,7 @@ TEST(XvfbServerTest, ServerOfAnAbortedTestNeitherHoldsItsOutputNorOutlivesIt) {
     close(out[0]);
     close(out[1]);
     render_testing::XvfbServer server(64, 64);
-    std::printf("%d\n", server.Running() ? int(server.Pid()) : -1);
+    std::printf("%d %d\n", server.Running() ? int(server.Pid()) : -1, server.Running() && WritesNowhere(server.Pid()));
     std::fflush(stdout);
     std::abort();
   }
@@ -61,8 +71,10 @@ TEST(XvfbServerTest, ServerOfAnAbortedTestNeitherHoldsItsOutputNorOutlivesIt) {
   int status = 0;
   waitpid(test, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-  const int server = std::atoi(printed.c_str());
+  int server = -1, quiet = 0;
+  std::istringstream(printed) >> server >> quiet;
   if (server < 0) GTEST_SKIP() << "Xvfb did not start here";
+  EXPECT_EQ(quiet, 1) << "the server writes to the test's output while the test runs";
   EXPECT_TRUE(ended) << "the server still holds the aborted test's output";
   bool gone = false;
   for (int i = 0; i < 200 && !gone; ++i) {

@@ -594,19 +594,31 @@ TEST_F(WatsonClientTest, PeerThatStopsReadingOrAnsweringEndsTheStream) {
 }
 
 TEST_F(WatsonClientTest, StopEndsTheConnectionWithinTheStopLimitWhenThePeerHangs) {
-  WatsonTiming timing = Quick();
-  timing.stopLimit = 300ms;
-  client.SetTiming(timing);
-  server.SetStopReplies({WatsonLoopbackServer::StallHere()});
-  OpenStream();
-  LogCapture log;
-  client.StopListening();
-  ASSERT_TRUE(client.IsBusy());
-  // Far inside what the close handshake alone would wait (30 s), and well past the limit.
-  const auto deadline = std::chrono::steady_clock::now() + 3s;
-  while (client.IsBusy() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  EXPECT_FALSE(client.IsBusy());
-  EXPECT_TRUE(AnyLineContains(log, "did not finish within 0.3 s of the stop"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> stopReplies;
+  };
+  const Case cases[] = {
+      {"before the final results", {WatsonLoopbackServer::StallHere()}},
+      // The listening state starts the close; the limit still holds while the close goes unanswered.
+      {"in the close handshake", {WatsonLoopbackServer::Listening(), WatsonLoopbackServer::StallHere()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WatsonTiming timing = Quick();
+    timing.stopLimit = 300ms;
+    client.SetTiming(timing);
+    server.SetStopReplies(c.stopReplies);
+    OpenStream();
+    LogCapture log;
+    client.StopListening();
+    ASSERT_TRUE(client.IsBusy());
+    // Far inside what the close handshake alone would wait (30 s), and well past the limit.
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (client.IsBusy() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(client.IsBusy());
+    EXPECT_TRUE(AnyLineContains(log, "did not finish within 0.3 s of the stop"));
+  }
 }
 
 TEST_F(WatsonClientTest, FinalResultAfterAListeningStateBetweenFinalsStillArrives) {
