@@ -138,6 +138,9 @@ void RecordingSequence::DismissTips() {
 platform::Routine RecordingSequence::Timeline() {
   recorder_ = ActiveAvatarNode() ? ActiveAvatarNode()->GetComponent<VelmoraAvatarRecorder>() : nullptr;
   if (!recorder_) platform::Log::Error("VelmoraAvatarRecorder not found on active Avatar!");
+  // A skipped playback leaves the body replaying its last take with its solver and eyes off; the
+  // new take must record the trainee's own motion, so the body goes back to its live sources.
+  if (recorder_ && recorder_->animator()) recorder_->StopAnimation();
   if (auto* recogniser = Recogniser()) {
     recogniser->SetKeepFullRecording(true);
     keepsFullRecording_ = true;

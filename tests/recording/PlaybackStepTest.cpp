@@ -125,18 +125,23 @@ TEST_F(PlaybackStep, InTheHeadsetViewTheEndMessageShowsHalfASecondAfterTheMotion
   EXPECT_EQ(stereo->LoadedDeviceName(), "") << "the view mode is reset after 3 seconds";
 }
 
-TEST_F(PlaybackStep, ASkippedPlaybackLeavesTheAvatarInItsPlaybackState) {
-  AnswerAndSwap(2.0);
+TEST_F(PlaybackStep, ASkippedPlaybackLeavesTheAvatarInItsPlaybackStateUntilTheNextTakeBegins) {
+  PlayRecordingStep([&] { ChooseAvatar("jun"); }, {"templates/steps/playback.json", "templates/steps/recording.json"});
+  StartAnswer();
+  Sound(2.0, 0.3f);
+  RunFor(2.0);
+  FinishAnswer();
   Swap();
   RunUntil([this] { return Recorder().IsPlayingback(); }, 1.0);
   RunFor(1.5);
   PressSpace();
   RunUntil([this] { return Current() != "Playback"; }, 5.0);
-  RunFor(0.5);
   EXPECT_FALSE(Chosen().ik->Enabled()) << "nothing gave the avatar its solver back";
   EXPECT_TRUE(Voice().GetNode().ActiveSelf());
-  Recorder().StopAnimation();
+  // Another take: it records the trainee's own motion, not the replay.
+  RunUntil([this] { return Current() == "Recording" && StepComponent().recorder(); }, 5.0);
   EXPECT_TRUE(Chosen().ik->Enabled());
+  EXPECT_FALSE(Recorder().IsPlayingback());
 }
 
 TEST_F(PlaybackStep, WithoutAnAvatarRecorderTheVoicePlaysAndTheStepGoesStraightToItsEnd) {
