@@ -155,6 +155,10 @@ double ThreadCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+bool IsPhrase(const std::string& text) {
+  return std::find(kPhrases.begin(), kPhrases.end(), platform::speech::detail::NormalizedPhrase(text)) != kPhrases.end();
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return -1.0;
   std::sort(values.begin(), values.end());
@@ -303,16 +307,22 @@ int main(int argc, char** argv) {
   print("local recogniser + phrases", withPhrases);
 
   PrintBreakdown(script);
-  auto delays = Delays(script);
-  std::vector<double> heard;
-  for (double d : delays)
-    if (d >= 0) heard.push_back(d);
-  std::sort(heard.begin(), heard.end());
-  if (heard.empty()) {
-    std::printf("delay: no phrase event arrived\n");
-    return 1;
+  const auto delays = Delays(script);
+  bool anyHeard = false;
+  for (const bool phrases : {true, false}) {
+    std::vector<double> heard;
+    size_t asked = 0;
+    for (size_t line = 0; line < delays.size(); ++line) {
+      if (IsPhrase(lines[line].text) != phrases) continue;
+      ++asked;
+      if (delays[line] >= 0) heard.push_back(delays[line]);
+    }
+    std::sort(heard.begin(), heard.end());
+    anyHeard |= !heard.empty();
+    std::printf("delay from the end of an utterance to its phrase event, %s: ", phrases ? "expected phrases" : "other sentences");
+    if (heard.empty()) std::printf("no event over %zu lines\n", asked);
+    else std::printf("median %.2f s, worst %.2f s over %zu of %zu lines\n", Median(heard), heard.back(), heard.size(), asked);
   }
-  std::printf("delay from the end of an utterance to its phrase event over %zu of %zu lines: median %.2f s, worst %.2f s\n",
-              heard.size(), delays.size(), heard[heard.size() / 2], heard.back());
+  if (!anyHeard) return 1;
   return 0;
 }

@@ -11,8 +11,9 @@
 // as a trainee is heard. Prints the language model alone and the recogniser as the application
 // runs it, overall and by the phrase's number of words and by set.
 //
-// `--dump` also prints every utterance; `--corpus flite|espeak-ng` and `--voice NAME` measure
-// only those; `--margin N`, `--edits N`, `--heard-phones N`, `--frames N` (each per phone of the
+// `--dump` also prints every utterance (with `--judge`, how each measured against the phrase the
+// grammar chose, even where a limit refused it early); `--corpus flite|espeak-ng`, `--voice NAME` and
+// `--condition silence|hiss` measure only those; `--margin N`, `--edits N`, `--heard-phones N`, `--frames N` (each per phone of the
 // phrase), `--early-end FRAMES` and `--post-speech FRAMES` (silence that ends an utterance) try
 // other limits.
 #include <algorithm>
@@ -328,9 +329,16 @@ void Dump(const VoiceStream& voice, const std::vector<std::vector<RecognizerResu
     const Heard& h = voice.stream[i];
     std::printf("%s %-6s %3d [%s] \"%s\"\n", kinds[int(h.kind)], voice.voice.name, voice.voice.wpm,
                 kSets[h.set].name.c_str(), voice.texts[h.text].c_str());
-    for (const auto& final : finals[i])
-      std::printf("    reported \"%s\"  language model \"%s\"  phrase search \"%s\"\n", final.transcript.c_str(),
+    for (const auto& final : finals[i]) {
+      std::printf("    reported \"%s\"  language model \"%s\"  phrase search \"%s\"", final.transcript.c_str(),
                   final.heard.text.c_str(), final.phraseSearch.text.c_str());
+      const PhraseJudgement& j = final.judgement;
+      if (!j.phrase.empty())
+        std::printf("  judged \"%s\": frames %.2f heard phones %.2f edits %.2f score gap %.1f%s", j.phrase.c_str(),
+                    j.framesPerPhone, j.heardPhonesPerPhone, j.phoneEditsPerPhone, j.scoreGapPerPhone,
+                    j.rivalSearched ? "" : " (no rival)");
+      std::printf("\n");
+    }
   }
 }
 
@@ -361,12 +369,14 @@ void Measure(const std::vector<VoiceStream>& voices, bool dump) {
 
 int main(int argc, char** argv) {
   bool dump = false;
-  std::string onlyVoice, onlyCorpus;
+  std::string onlyVoice, onlyCorpus, onlyCondition;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     dump |= std::strcmp(argv[i], "--dump") == 0;
+    gLimits.judgeFully |= std::strcmp(argv[i], "--judge") == 0;
     if (std::strcmp(argv[i], "--voice") == 0 && hasValue) onlyVoice = argv[++i];
     else if (std::strcmp(argv[i], "--corpus") == 0 && hasValue) onlyCorpus = argv[++i];
+    else if (std::strcmp(argv[i], "--condition") == 0 && hasValue) onlyCondition = argv[++i];
     else if (std::strcmp(argv[i], "--margin") == 0 && hasValue) gLimits.scoreMarginPerPhone = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--edits") == 0 && hasValue) gLimits.maxPhoneEditsPerPhone = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--early-end") == 0 && hasValue) gLimits.earlyEndFrames = std::atoi(argv[++i]);
@@ -395,6 +405,7 @@ int main(int argc, char** argv) {
     std::string names;
     for (const auto& v : voices) names += std::string(names.empty() ? "" : ", ") + v.voice.name + " " + std::to_string(v.voice.wpm);
     for (const bool hiss : {false, true}) {
+      if (!onlyCondition.empty() && onlyCondition != (hiss ? "hiss" : "silence")) continue;
       std::printf("\n%s, %zu voices and speeds (%s; words per minute), %s\n", corpus, voices.size(), names.c_str(),
                   hiss ? "over microphone hiss" : "with digital silence around them");
       std::vector<VoiceStream> heard = voices;

@@ -105,32 +105,83 @@ TEST(PocketSphinxRecognizerTest, APhraseSaidWithItsContractionWrittenOutIsThePhr
   EXPECT_EQ(Finals(recognizer, Spoken("I'm ready", "rms", 150)), std::vector<std::string>{"i'm ready"});
 }
 
-TEST(PocketSphinxRecognizerTest, APhraseTheLanguageModelHearsEndsWithTheBlockThatHoldsAFifthOfASecondOfSilence) {
-  // After a sentence that teaches the recogniser the voice, one block of the phrase and 0.3 s of
-  // silence: the engine's own detection waits for half a second of it, so without ending early
-  // the phrase waits for the next block.
-  const auto before = Spoken("I think the numbers look fine", "rms");
-  const auto phrase = Spoken("Try again", "rms", 160, 0.3);
-  for (const int earlyEnd : {0, kEarlyEndFrames}) {
-    SCOPED_TRACE(earlyEnd);
-    RecognizerOptions options;
-    options.earlyEndFrames = earlyEnd;
-    PocketSphinxRecognizer recognizer(WithModel(options));
-    recognizer.SetExpectedPhrases({"try again", "next"});
-    std::vector<RecognizerResult> results;
-    recognizer.Process(before, results);
-    ASSERT_EQ(results.size(), 1u);
-    results.clear();
-    recognizer.Process(phrase, results);
-    if (earlyEnd == 0) {
-      EXPECT_TRUE(results.empty());
-      continue;
-    }
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].transcript, "try again");
-    EXPECT_TRUE(results[0].expectedPhrase);
-  }
+struct EndingCase {
+  std::string said;
+  std::string expected;   // the one phrase listened for
+  std::string reported;   // empty: anything but the phrase
+};
+
+class EndingTest : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(EndingTest, AWordHeardWithAnEndingIsThePhraseUnlessTheWordIsShort) {
+  // The phrase search is switched off: only the comparison of the language model's words with
+  // the phrase decides.
+  const EndingCase& c = GetParam();
+  RecognizerOptions noSearch;
+  noSearch.scoreMarginPerPhone = -1e9;
+  const auto finals = Finals(noSearch, {c.expected}, Spoken(c.said, "slt"));
+  ASSERT_EQ(finals.size(), 1u);
+  if (c.reported.empty()) EXPECT_NE(finals[0], NormalizedPhrase(c.expected));
+  else EXPECT_EQ(finals[0], c.reported);
 }
+
+INSTANTIATE_TEST_SUITE_P(Words, EndingTest,
+                         ::testing::Values(EndingCase{"Starts", "Start", "start"},
+                                           EndingCase{"Continued", "Continue", "continue"},
+                                           EndingCase{"Nod", "No", ""}));
+
+struct EarlyEndCase {
+  std::string phrase;
+  std::string voice;
+  bool languageModelHearsIt;  // else only the phrase search finds it
+};
+
+class EarlyEndTest : public ::testing::TestWithParam<EarlyEndCase> {};
+
+// Seconds of audio after the phrase's speech at which the block that brought its final result
+// ended, fed in blocks of a tenth of a second; negative when no result came.
+struct EndHeard {
+  double after = -1.0;
+  RecognizerResult result;
+};
+
+EndHeard EndOf(const EarlyEndCase& c, int earlyEndFrames) {
+  RecognizerOptions options;
+  options.earlyEndFrames = earlyEndFrames;
+  PocketSphinxRecognizer recognizer(WithModel(options));
+  recognizer.SetExpectedPhrases({"try again", "next", "hello marla", "continue"});
+  std::vector<RecognizerResult> results;
+  recognizer.Process(Spoken("I think the numbers look fine", c.voice), results);
+  if (results.size() != 1) return {};
+  const auto phrase = Spoken(c.phrase, c.voice, 160, 1.0);
+  const size_t speechEnds = phrase.size() - kDecoderRate;
+  constexpr size_t kBlock = kDecoderRate / 10;
+  for (size_t at = 0; at < phrase.size(); at += kBlock) {
+    results.clear();
+    recognizer.Process(std::span(phrase).subspan(at, std::min(kBlock, phrase.size() - at)), results);
+    if (!results.empty()) return {double(std::min(at + kBlock, phrase.size())) - double(speechEnds), results[0]};
+  }
+  return {};
+}
+
+TEST_P(EarlyEndTest, APhraseEndsOnceAFifthOfASecondOfSilenceFollowsIt) {
+  // The engine's own detection waits for half a second of silence.
+  const EarlyEndCase& c = GetParam();
+  const EndHeard engine = EndOf(c, 0);
+  const EndHeard early = EndOf(c, kEarlyEndFrames);
+  ASSERT_GE(engine.after, 0.0);
+  ASSERT_GE(early.after, 0.0);
+  EXPECT_EQ(early.result.transcript, NormalizedPhrase(c.phrase));
+  EXPECT_TRUE(early.result.expectedPhrase);
+  EXPECT_EQ(early.result.heard.text == early.result.transcript, c.languageModelHearsIt) << early.result.heard.text;
+  EXPECT_LE(early.after, 0.3 * kDecoderRate);
+  EXPECT_GE(engine.after - early.after, 0.2 * kDecoderRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phrases, EarlyEndTest,
+                         ::testing::Values(EarlyEndCase{"Try again", "rms", true},
+                                           EarlyEndCase{"Hello Marla", "rms", false},
+                                           EarlyEndCase{"Continue", "awb", false}));
 
 TEST(PocketSphinxRecognizerTest, PhrasesWithoutWordsOrWithWordsNoDictionaryKnowsWarnOnceByName) {
   platform::LogCapture log;

@@ -312,12 +312,6 @@ DecoderHypothesis PocketSphinxDecoder::Hypothesis() const {
   DecoderHypothesis result;
   result.text = JoinWords(ps_get_hyp(decoder_, &result.score));
   result.frames = ps_get_n_frames(decoder_);
-  if (result.text.empty()) return result;
-  for (ps_seg_t* seg = ps_seg_iter(decoder_); seg; seg = ps_seg_next(seg)) {
-    int32 ascr = 0, lscr = 0, lback = 0;
-    ps_seg_prob(seg, &ascr, &lscr, &lback);
-    result.acoustic += ascr;
-  }
   return result;
 }
 

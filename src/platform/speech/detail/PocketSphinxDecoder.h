@@ -32,7 +32,6 @@ struct PocketSphinxModelPaths {
 struct DecoderHypothesis {
   std::string text;          // words separated by single blanks; fillers and silences left out
   std::int32_t score = 0;    // path score (log, base 1.0001), acoustic and language together
-  std::int64_t acoustic = 0; // acoustic part of the path score, summed over the words
   int frames = 0;            // 10 ms frames searched
 };
 

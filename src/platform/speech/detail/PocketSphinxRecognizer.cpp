@@ -44,6 +44,28 @@ std::string WithoutContractions(const std::string& text) {
   return out;
 }
 
+// Endings the language model puts on a word of a short command ("starts" for "start",
+// "continued" for "continue"): its counts favour the inflected forms. Words shorter than this
+// take none, since their inflected forms are other words ("no" and "nod").
+constexpr std::string_view kEndings[] = {"s", "es", "d", "ed"};
+constexpr size_t kShortestInflectedWord = 4;
+
+bool SameOrInflected(const std::string& heard, const std::string& word) {
+  if (heard == word) return true;
+  if (word.size() < kShortestInflectedWord || !heard.starts_with(word)) return false;
+  const std::string_view ending = std::string_view(heard).substr(word.size());
+  return std::find(std::begin(kEndings), std::end(kEndings), ending) != std::end(kEndings);
+}
+
+// True when `heard` is `phrase` word for word, or with an ending on some of its words (both
+// with contractions written out).
+bool SaysThePhrase(const std::string& heard, const std::string& phrase) {
+  const auto heardWords = PhraseWords(heard);
+  const auto phraseWords = PhraseWords(phrase);
+  return heardWords.size() == phraseWords.size() &&
+         std::equal(heardWords.begin(), heardWords.end(), phraseWords.begin(), SameOrInflected);
+}
+
 }  // namespace
 
 PocketSphinxRecognizer::PocketSphinxRecognizer(RecognizerOptions options)
@@ -179,15 +201,15 @@ void PocketSphinxRecognizer::Process(std::span<const std::int16_t> samples, std:
   if (!Ok()) return;
   for (size_t at = 0; at < samples.size(); at += kChunkSamples)
     ProcessChunk(samples.subspan(at, std::min(kChunkSamples, samples.size() - at)), out);
-  if (speechSeen_ && EndsEarly()) {
-    endSilenceFrames_ = trailingSilentFrames_;
-    EndUtterance(out);
-  }
   if (!speechSeen_) return;
-  const std::string partial = lm_->Partial().text;
-  if (partial.empty() || partial == lastInterim_) return;
-  lastInterim_ = partial;
-  if (options_.interimResults) out.push_back({false, partial, false, {}, {}});
+  const DecoderHypothesis partial = lm_->Partial();
+  if (auto found = EarlyEnd(partial)) {
+    EndUtterance(out, std::move(*found));
+    return;
+  }
+  if (partial.text.empty() || partial.text == lastInterim_) return;
+  lastInterim_ = partial.text;
+  if (options_.interimResults) out.push_back({false, partial.text, false, {}, {}, {}});
 }
 
 void PocketSphinxRecognizer::ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out) {
@@ -217,23 +239,36 @@ std::optional<std::string> PocketSphinxRecognizer::PhraseMeant(const std::string
   if (heard.empty()) return std::nullopt;
   const std::string meant = WithoutContractions(heard);
   const auto found = std::find_if(phrases_.begin(), phrases_.end(),
-                                  [&](const std::string& p) { return WithoutContractions(p) == meant; });
+                                  [&](const std::string& p) { return SaysThePhrase(meant, WithoutContractions(p)); });
   if (found == phrases_.end()) return std::nullopt;
   return *found;
 }
 
-// Waiting for the engine's half second of silence, and then for the block that completes it,
-// is most of the delay before a phrase's event. A phrase the language model already hears needs
-// neither, unless the speaker may be going on to a longer phrase that starts with it.
-bool PocketSphinxRecognizer::EndsEarly() const {
-  if (options_.earlyEndFrames <= 0 || phrases_.empty()) return false;
-  const auto meant = PhraseMeant(lm_->Partial().text);
-  if (!meant) return false;
-  const std::string& partial = *meant;
-  const bool startsAnother = std::any_of(phrases_.begin(), phrases_.end(), [&](const std::string& p) {
-    return p.size() > partial.size() && p.starts_with(partial + ' ');
+bool PocketSphinxRecognizer::StartsALongerPhrase(const std::string& phrase) const {
+  return std::any_of(phrases_.begin(), phrases_.end(), [&](const std::string& p) {
+    return p.size() > phrase.size() && p.starts_with(phrase + ' ');
   });
-  return !startsAnother && trailingSilentFrames_ >= options_.earlyEndFrames;
+}
+
+// Waiting for the engine's half second of silence, and then for the block that completes it,
+// is most of the delay before a phrase's event. An utterance that already is a phrase needs
+// neither, unless the speaker may be going on to a longer phrase that starts with it: one the
+// language model hears as the phrase, or one that the phrase search confirms over the audio so
+// far, judged as it would be once the engine ended it.
+std::optional<PocketSphinxRecognizer::PhraseFound> PocketSphinxRecognizer::EarlyEnd(const DecoderHypothesis& partial) {
+  if (options_.earlyEndFrames <= 0 || phrases_.empty() || trailingSilentFrames_ < options_.earlyEndFrames)
+    return std::nullopt;
+  if (partial.text.empty()) return std::nullopt;
+  endSilenceFrames_ = trailingSilentFrames_;
+  if (const auto meant = PhraseMeant(partial.text)) {
+    if (!StartsALongerPhrase(*meant)) return PhraseFound{};
+  } else if (grammar_ && FitsAPhrase(partial.frames, PhoneCount(partial.text))) {
+    PhraseFound found;
+    found.search = SearchPhrases(partial.text, PhoneCount(partial.text), found.judgement);
+    if (IsPhrase(found.search.text) && !StartsALongerPhrase(found.search.text)) return found;
+  }
+  endSilenceFrames_ = options_.postSpeechFrames;
+  return std::nullopt;
 }
 
 // Counts the 10 ms frames of silence that end the audio so far, relative to the loudest frame
@@ -279,19 +314,27 @@ std::vector<std::string> PocketSphinxRecognizer::Phones(const std::string& text)
 // other's words being in the grammar. Words the language model picked for a long sentence over
 // hiss can fit the sound worse than a phrase ("let us talk about the schedule tomorrow" and "ask
 // open questions"); their phones still outnumber the phrase's.
-DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard, int heardPhones) {
+DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard, int heardPhones,
+                                                         PhraseJudgement& judgement) {
   if (!grammar_->SetPhrases(phrases_)) return {};
   DecoderHypothesis phrase = DecodeWithGrammar();
   if (!IsPhrase(phrase.text)) return {};
   const auto phrasePhones = Phones(phrase.text);
-  const int phones = std::max(int(phrasePhones.size()), 1);
-  if (heardPhones > options_.maxHeardPhonesPerPhone * phones) return {};
-  if (SpeechFrames(phrase.frames) > options_.maxFramesPerPhone * phones) return {};
-  if (EditDistance(Phones(heard), phrasePhones) > options_.maxPhoneEditsPerPhone * phones) return {};
+  const double phones = std::max(double(phrasePhones.size()), 1.0);
+  judgement.phrase = phrase.text;
+  judgement.heardPhonesPerPhone = heardPhones / phones;
+  judgement.framesPerPhone = SpeechFrames(phrase.frames) / phones;
+  judgement.phoneEditsPerPhone = EditDistance(Phones(heard), phrasePhones) / phones;
+  const bool withinLimits = judgement.heardPhonesPerPhone <= options_.maxHeardPhonesPerPhone &&
+                            judgement.framesPerPhone <= options_.maxFramesPerPhone &&
+                            judgement.phoneEditsPerPhone <= options_.maxPhoneEditsPerPhone;
+  if (!withinLimits && !options_.judgeFully) return {};
   if (!grammar_->SetPhrases(std::span(&heard, 1))) return {};
   const DecoderHypothesis rival = DecodeWithGrammar();
-  if (rival.text.empty()) return phrase;
-  return phrase.score - rival.score >= -options_.scoreMarginPerPhone * phones ? phrase : DecoderHypothesis{};
+  judgement.rivalSearched = !rival.text.empty();
+  if (judgement.rivalSearched) judgement.scoreGapPerPhone = (phrase.score - rival.score) / phones;
+  if (!withinLimits || judgement.scoreGapPerPhone < -options_.scoreMarginPerPhone) return {};
+  return phrase;
 }
 
 DecoderHypothesis PocketSphinxRecognizer::DecodeWithGrammar() {
@@ -310,16 +353,20 @@ DecoderHypothesis PocketSphinxRecognizer::DecodeAgainWithTheVoiceLearnt() {
   return lm_->EndUtterance();
 }
 
-void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
-  RecognizerResult result{true, {}, false, lm_->EndUtterance(), {}};
+void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out, PhraseFound early) {
+  RecognizerResult result{true, {}, false, lm_->EndUtterance(), {}, {}};
   if (!voiceLearnt_ && !result.heard.text.empty()) result.heard = DecodeAgainWithTheVoiceLearnt();
   // The final pass can drop every word of a short utterance that the first pass heard.
   if (result.heard.text.empty()) result.heard.text = lastInterim_;
   const std::string& heard = result.heard.text;
   const auto meant = PhraseMeant(heard);
-  if (grammar_ && !phrases_.empty() && !heard.empty() && !meant) {
+  if (!meant && !early.search.text.empty()) {
+    result.phraseSearch = std::move(early.search);
+    result.judgement = std::move(early.judgement);
+  } else if (grammar_ && !phrases_.empty() && !heard.empty() && !meant) {
     const int heardPhones = PhoneCount(heard);
-    if (FitsAPhrase(result.heard.frames, heardPhones)) result.phraseSearch = SearchPhrases(heard, heardPhones);
+    if (options_.judgeFully || FitsAPhrase(result.heard.frames, heardPhones))
+      result.phraseSearch = SearchPhrases(heard, heardPhones, result.judgement);
   }
   result.expectedPhrase = meant || IsPhrase(result.phraseSearch.text);
   result.transcript = IsPhrase(result.phraseSearch.text) ? result.phraseSearch.text : meant.value_or(heard);

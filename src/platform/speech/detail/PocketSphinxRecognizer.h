@@ -43,13 +43,24 @@ inline constexpr double kMaxPhoneEditsPerPhone = 0.6;
 inline constexpr double kScoreMarginPerPhone = 50.0;
 
 /// Silence, in 10 ms frames at the end of a block of audio, that ends an utterance the language
-/// model already hears as an expected phrase: the next block is half a second away, and the
+/// model already hears as an expected phrase, or that the phrase search takes for one: the next block is half a second away, and the
 /// engine's own detection waits for half a second of silence.
 inline constexpr int kEarlyEndFrames = 20;
 /// A 10 ms frame counts as silence for that when it is this many decibels below the loudest of
 /// its utterance: digital silence and a quiet microphone's hiss (40 dB down) are; a noisier room
 /// never is, and then only the engine's detection ends utterances.
 inline constexpr double kSilenceBelowPeakDecibels = 35.0;
+
+/// How one utterance measured against the phrase the grammar chose for it, each figure per phone
+/// of that phrase: what the limits of RecognizerOptions are compared with.
+struct PhraseJudgement {
+  std::string phrase;              // the grammar's choice; empty when the search did not run
+  double framesPerPhone = 0.0;     // 10 ms frames of speech
+  double heardPhonesPerPhone = 0.0;  // phones of the language model's words
+  double phoneEditsPerPhone = 0.0;   // turning the language model's words into the phrase
+  double scoreGapPerPhone = 0.0;   // the phrase's score minus that of the language model's words; 0 when not searched
+  bool rivalSearched = false;      // the language model's words were searched alone for the score gap
+};
 
 /// One transcript the recogniser produced.
 struct RecognizerResult {
@@ -58,6 +69,7 @@ struct RecognizerResult {
   bool expectedPhrase = false;  // final: the transcript is one of the expected phrases, confirmed
   DecoderHypothesis heard;         // final: what the language model heard
   DecoderHypothesis phraseSearch;  // final: what the second search chose (empty when not run)
+  PhraseJudgement judgement;       // final: how the utterance measured against the grammar's choice
 };
 
 /// How the recogniser is set up.
@@ -71,6 +83,9 @@ struct RecognizerOptions {
   double maxPhoneEditsPerPhone = kMaxPhoneEditsPerPhone;
   double scoreMarginPerPhone = kScoreMarginPerPhone;
   int earlyEndFrames = kEarlyEndFrames;  // 0: utterances end only where the engine's detection says
+  // Every figure of the judgement is measured even once a limit has refused the phrase (costs a
+  // search per utterance; benches use it to choose limits offline).
+  bool judgeFully = false;
 };
 
 class PocketSphinxRecognizer {
@@ -91,8 +106,9 @@ class PocketSphinxRecognizer {
   /// phrase, once per phrase.
   void SetExpectedPhrases(const std::vector<std::string>& phrases);
   /// Decodes one block of 16-bit 16 kHz mono samples and appends the results it completed to
-  /// `out`. At the end of the block, an utterance the language model hears as an expected phrase
-  /// (and not the start of a longer one) ends once earlyEndFrames of silence end the block.
+  /// `out`. At the end of the block, an utterance the language model hears as an expected phrase,
+  /// or that the phrase search takes for one (and not the start of a longer one), ends once
+  /// earlyEndFrames of silence end the block.
   void Process(std::span<const std::int16_t> samples, std::vector<RecognizerResult>& out);
   /// Ends the utterance in progress (end of stream) and appends its final result, if any.
   void Finish(std::vector<RecognizerResult>& out);
@@ -108,7 +124,12 @@ class PocketSphinxRecognizer {
   std::vector<std::string> Phones(const std::string& text) const;
   DecoderHypothesis DecodeWithGrammar();
   void BeginUtterance();
-  void EndUtterance(std::vector<RecognizerResult>& out);
+  // The phrase the phrase search confirmed before the engine ended the utterance, and its figures.
+  struct PhraseFound {
+    DecoderHypothesis search;
+    PhraseJudgement judgement;
+  };
+  void EndUtterance(std::vector<RecognizerResult>& out, PhraseFound early = {});
   void ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out);
   std::vector<std::string> KnownPhrases(const std::vector<std::string>& phrases);
 
@@ -118,13 +139,15 @@ class PocketSphinxRecognizer {
   bool grammarFailed_ = false;
   std::shared_ptr<const PocketSphinxDictionary> dictionary_;
   bool IsPhrase(const std::string& text) const;
-  // The expected phrase `heard` is, contractions written out or not ("i am ready", "i'm ready").
+  // The expected phrase `heard` is, contractions written out or not ("i am ready", "i'm ready"),
+  // or with an ending the language model put on a word ("starts" for "start").
   std::optional<std::string> PhraseMeant(const std::string& heard) const;
-  bool EndsEarly() const;
+  std::optional<PhraseFound> EarlyEnd(const DecoderHypothesis& partial);
+  bool StartsALongerPhrase(const std::string& phrase) const;
   void MeasureSilence(std::span<const std::int16_t> samples);
   int SpeechFrames(int searchedFrames) const;
   bool FitsAPhrase(int searchedFrames, int heardPhones) const;
-  DecoderHypothesis SearchPhrases(const std::string& heard, int heardPhones);
+  DecoderHypothesis SearchPhrases(const std::string& heard, int heardPhones, PhraseJudgement& judgement);
   DecoderHypothesis DecodeAgainWithTheVoiceLearnt();
 
   std::map<std::string, std::string> guessedWords_;  // word → phones, for words no list holds
