@@ -6,10 +6,13 @@
 // before it ends the utterance, the wait for the half-second block that holds that audio, and
 // the processor time of ending the utterance (decoding).
 //
-// `--only bare|local|phrases` runs that one configuration once and nothing else, for valgrind.
+// `--only bare|local|phrases` runs that one configuration once and nothing else, for valgrind
+// (`--only setup` does the synthesis alone, to subtract from a client's count); `--only delay`
+// measures the delays alone.
 #include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -206,19 +209,29 @@ std::vector<LineEnd> LineEnds(const SpokenScript& script, size_t blockSamples, b
 // Where the delay goes: the engine's end-of-speech wait (audio fed 50 ms at a time, utterances
 // ended only where its detection says), then, as the client runs, the wait until the half-second
 // block that ends the utterance and the decoding of that block.
-void PrintBreakdown(const SpokenScript& script) {
+void PrintBreakdown(const SpokenScript& script, const std::vector<SpokenLine>& lines) {
   constexpr size_t kHalfSecond = platform::speech::detail::kDecoderRate / 2;
-  std::vector<double> engineWait, blockWait, decoding;
-  for (const auto& line : LineEnds(script, kHalfSecond / 10, false)) engineWait.push_back(line.audioWait);
-  for (const auto& line : LineEnds(script, kHalfSecond, true)) {
-    blockWait.push_back(line.audioWait);
-    decoding.push_back(line.decoding);
+  const auto engine = LineEnds(script, kHalfSecond / 10, false);
+  const auto asRun = LineEnds(script, kHalfSecond, true);
+  std::printf("where the delay goes (medians over the lines): the engine's end-of-speech wait (audio fed 50 ms at a "
+              "time), then as run the audio until the half-second block that ends the utterance, the processor time "
+              "of decoding that block, and the two together\n");
+  for (const bool phrases : {true, false}) {
+    std::vector<double> engineWait, blockWait, decoding, together;
+    for (size_t line = 0; line < engine.size(); ++line)
+      if (IsPhrase(lines[line].text) == phrases) engineWait.push_back(engine[line].audioWait);
+    for (size_t line = 0; line < asRun.size(); ++line) {
+      if (IsPhrase(lines[line].text) != phrases) continue;
+      blockWait.push_back(asRun[line].audioWait);
+      decoding.push_back(asRun[line].decoding);
+      together.push_back(asRun[line].audioWait + asRun[line].decoding);
+    }
+    std::printf("  %-17s engine %.2f s; block %.2f s, decoding %.2f s (worst %.2f s), together %.2f s (worst %.2f s), %zu lines\n",
+                phrases ? "expected phrases:" : "other sentences:", Median(engineWait), Median(blockWait),
+                Median(decoding), decoding.empty() ? -1.0 : *std::max_element(decoding.begin(), decoding.end()),
+                Median(together), together.empty() ? -1.0 : *std::max_element(together.begin(), together.end()),
+                together.size());
   }
-  std::printf("where the delay goes (medians over the lines): the engine's end-of-speech wait %.2f s of audio "
-              "(%zu lines); as run, audio until the half-second block that ends the utterance %.2f s and decoding "
-              "%.2f s of processor time, worst %.2f s (%zu lines)\n",
-              Median(engineWait), engineWait.size(), Median(blockWait), Median(decoding),
-              decoding.empty() ? -1.0 : *std::max_element(decoding.begin(), decoding.end()), blockWait.size());
 }
 
 // Plays the script through the file-fed microphone into the manager in real time and returns,
@@ -254,6 +267,28 @@ std::vector<double> Delays(const SpokenScript& script) {
   return delays;
 }
 
+// Prints where the delay goes and the delays as run; false when no phrase event arrived.
+bool PrintDelays(const SpokenScript& script, const std::vector<SpokenLine>& lines) {
+  PrintBreakdown(script, lines);
+  const auto delays = Delays(script);
+  bool anyHeard = false;
+  for (const bool phrases : {true, false}) {
+    std::vector<double> heard;
+    size_t asked = 0;
+    for (size_t line = 0; line < delays.size(); ++line) {
+      if (IsPhrase(lines[line].text) != phrases) continue;
+      ++asked;
+      if (delays[line] >= 0) heard.push_back(delays[line]);
+    }
+    std::sort(heard.begin(), heard.end());
+    anyHeard |= !heard.empty();
+    std::printf("delay from the end of an utterance to its phrase event, %s: ", phrases ? "expected phrases" : "other sentences");
+    if (heard.empty()) std::printf("no event over %zu lines\n", asked);
+    else std::printf("median %.2f s, worst %.2f s over %zu of %zu lines\n", Median(heard), heard.back(), heard.size(), asked);
+  }
+  return anyHeard;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,13 +303,22 @@ int main(int argc, char** argv) {
   const double audio = clip->LengthSeconds();
   std::printf("%zu lines, %.1f s of synthesized speech, one core\n", lines.size(), audio);
 
-  const std::string wav = (std::filesystem::temp_directory_path() / "velmora-bench-speech.wav").string();
+  // Named for the process, so that runs side by side (under valgrind) do not share them.
+  const std::string pid = std::to_string(getpid());
+  const std::string wav = (std::filesystem::temp_directory_path() / ("velmora-bench-speech-" + pid + ".wav")).string();
   WriteWav16k(*clip, wav);
-  const std::string vocabulary = (std::filesystem::temp_directory_path() / "velmora-bench-vocabulary.dict").string();
+  const std::string vocabulary =
+      (std::filesystem::temp_directory_path() / ("velmora-bench-vocabulary-" + pid + ".dict")).string();
   const auto dictionary = platform::speech::detail::PocketSphinxDictionary::Of(
       platform::speech::detail::PocketSphinxModelPaths::InFolder(PocketSphinxClient::DefaultModelFolder()));
   if (!dictionary) return 1;
   std::ofstream(vocabulary) << dictionary->VocabularyText();
+  if (only == "setup" || only == "delay") {
+    std::filesystem::remove(wav);
+    std::filesystem::remove(vocabulary);
+    if (only == "delay") PrintDelays(script, lines);
+    return 0;
+  }
   if (!only.empty()) {
     const Cost cost = only == "bare" ? RunBareEngine(wav, vocabulary) : RunClient(*clip, only == "phrases");
     std::printf("%s: %.2f s processor\n", only.c_str(), cost.cpu);
@@ -306,23 +350,5 @@ int main(int argc, char** argv) {
   print("local recogniser", plain);
   print("local recogniser + phrases", withPhrases);
 
-  PrintBreakdown(script);
-  const auto delays = Delays(script);
-  bool anyHeard = false;
-  for (const bool phrases : {true, false}) {
-    std::vector<double> heard;
-    size_t asked = 0;
-    for (size_t line = 0; line < delays.size(); ++line) {
-      if (IsPhrase(lines[line].text) != phrases) continue;
-      ++asked;
-      if (delays[line] >= 0) heard.push_back(delays[line]);
-    }
-    std::sort(heard.begin(), heard.end());
-    anyHeard |= !heard.empty();
-    std::printf("delay from the end of an utterance to its phrase event, %s: ", phrases ? "expected phrases" : "other sentences");
-    if (heard.empty()) std::printf("no event over %zu lines\n", asked);
-    else std::printf("median %.2f s, worst %.2f s over %zu of %zu lines\n", Median(heard), heard.back(), heard.size(), asked);
-  }
-  if (!anyHeard) return 1;
-  return 0;
+  return PrintDelays(script, lines) ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 // reported as one of them (a false click). The recogniser is told one set of phrases at a time,
 // as the application's steps tell it theirs: the call to action, voice buttons of one word or
 // two, one conversation part's options at a time and the card quiz's behaviours, the shipped
-// ones read from the content folder. Under each set it
+// ones read from the content folder, and a card file of one-word behaviours. Under each set it
 // hears the set's phrases, near neighbours of them (a word off, or sounding alike), short
 // replies and answer-like sentences. The corpora are flite's voices at several speeds (closer
 // to a person's) and espeak-ng's formant voices, which the en-us model hears poorly. Each is
@@ -60,6 +60,9 @@ const std::vector<std::vector<std::string>> kDialogNeighbours = {
 };
 const std::vector<std::string> kQuizNeighbours = {"Ask a question", "I know the feeling", "Keep listening",
                                                   "Repeat after me", "Use your name"};
+// A card file of one-word behaviours, as downloaded card files may hold, and words like them.
+const std::vector<std::string> kOneWordBehaviours = {"Paraphrase", "Summarise", "Reflect", "Clarify", "Pause"};
+const std::vector<std::string> kOneWordNeighbours = {"Her phrase", "Some advice", "Reflex", "Classify", "Pass"};
 
 std::optional<std::string> ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -122,6 +125,7 @@ std::vector<PhraseSet> PhraseSets() {
     if (!header && !SecondCell(line).empty()) quiz.phrases.push_back(SecondCell(line));
   if (!quiz.phrases.empty()) sets.push_back(std::move(quiz));
   else std::printf("no card quiz: content/CardGame/Cards.csv holds no behaviours\n");
+  sets.push_back({"card quiz of one-word behaviours", kOneWordBehaviours, kOneWordNeighbours});
   return sets;
 }
 
