@@ -124,5 +124,36 @@ TEST(Outbox, StatusCountsWaitingAndRefusedEventsAndKeepsTheLastError) {
   EXPECT_EQ(outbox->InstanceId(), Outbox::Open(outbox->Path())->InstanceId());
 }
 
+TEST(Outbox, TheLogIsGivenRoomAtOpenAndStartsAgainAfterACompleteCheckpoint) {
+  TempFolder folder;
+  const std::string path = folder.Path() + "/" + Outbox::kFileName;
+  auto writer = Outbox::Open(path);
+  ASSERT_TRUE(writer);
+  const std::string log = path + "-wal";
+  const auto room = fs::file_size(log);
+  EXPECT_GE(room, std::uintmax_t(Outbox::kCheckpointFrames) * 1024) << "commits would grow the log";
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(writer->Add("id-" + std::to_string(i), "sequence_start", "{}", i));
+
+  // A reader in the middle of a transaction keeps the frames after its view in the log.
+  sqlite3* pinned = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &pinned), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(pinned, "BEGIN; SELECT count(*) FROM events;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(writer->Add("id-late", "sequence_end", "{}", 99));
+  std::string error;
+  auto delivery = Outbox::OpenForReading(path, error);
+  ASSERT_TRUE(delivery) << error;
+  EXPECT_EQ(delivery->Checkpoint(), 0) << "a checkpoint that left frames behind counted as complete";
+  sqlite3_exec(pinned, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(pinned);
+
+  const int frames = writer->LogFrames();
+  ASSERT_GT(frames, 40);
+  EXPECT_EQ(delivery->Checkpoint(), frames);
+  writer->RestartLog(123);
+  EXPECT_LT(writer->LogFrames(), 5) << "the write after the checkpoint appended to the log";
+  EXPECT_EQ(fs::file_size(log), room);
+  EXPECT_EQ(delivery->Waiting(100).size(), 41u);
+}
+
 }  // namespace
 }  // namespace platform::analytics

@@ -1,8 +1,12 @@
 #include "platform/analytics/Outbox.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -43,6 +47,10 @@ CREATE TABLE events(
 CREATE TABLE facts(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 )sql";
 constexpr const char* kConnection = "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;";
+
+// Room for the frames between two checkpoints, with a margin: a frame is a page and a 24-byte
+// header, after the log's 32-byte header.
+constexpr off_t kLogBytes = 2 * off_t(Outbox::kCheckpointFrames) * (1024 + 24) + 32;
 
 enum class OpenResult { Opened, Unreadable, Failed };
 
@@ -178,7 +186,10 @@ std::unique_ptr<Outbox> Outbox::Open(const std::string& path) {
   OpenResult result = TryOpen(path, flags, true, db, problem);
   if (result == OpenResult::Opened) {
     std::unique_ptr<Outbox> outbox(new Outbox(path, db));
-    if (outbox->Prepare()) return outbox;
+    if (outbox->Prepare()) {
+      outbox->PresizeLog();
+      return outbox;
+    }
     problem = Problem(db);
     result = OpenResult::Unreadable;  // our tables exist with other columns
   }
@@ -195,7 +206,9 @@ std::unique_ptr<Outbox> Outbox::Open(const std::string& path) {
     return nullptr;
   }
   std::unique_ptr<Outbox> outbox(new Outbox(path, db));
-  return outbox->Prepare() ? std::move(outbox) : nullptr;
+  if (!outbox->Prepare()) return nullptr;
+  outbox->PresizeLog();
+  return outbox;
 }
 
 std::unique_ptr<Outbox> Outbox::OpenForReading(const std::string& path, std::string& error) {
@@ -213,6 +226,23 @@ std::unique_ptr<Outbox> Outbox::OpenForReading(const std::string& path, std::str
   if (outbox->Prepare()) return outbox;
   error = "The analytics outbox " + path + " cannot be read: " + Problem(db);
   return nullptr;
+}
+
+void Outbox::PresizeLog() {
+  // Appending to a file makes the filesystem find blocks and grow the file within the commit,
+  // which took a commit's two writes from 3 us to 12 at the 99th percentile here; writes into
+  // blocks the file already has do not. SQLite starts the log again from its beginning after a
+  // complete checkpoint and never shrinks it (no journal_size_limit), so once it has room for
+  // the frames between two checkpoints, a commit never grows it. The log holds no locks (they
+  // are on the database and the -shm file), so opening and closing it here drops none. The
+  // space past the last frame is zeros, which SQLite reads as the end of the log.
+  const std::string log = path_ + "-wal";
+  const int fd = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;  // SQLite makes the log at the first read; without it commits just append
+  if (::fallocate(fd, 0, 0, kLogBytes) != 0)
+    Log::Warning("Cannot reserve " + std::to_string(kLogBytes) + " bytes for the analytics outbox's log " + log +
+                 ": " + std::strerror(errno) + "; events are kept all the same, each commit a little slower");
+  ::close(fd);
 }
 
 bool Outbox::Prepare() {
@@ -311,9 +341,17 @@ void Outbox::NoteError(const std::string& error, std::int64_t atMicros) {
   SetFact("last_error_micros", std::to_string(atMicros));
 }
 
-void Outbox::Checkpoint() {
+int Outbox::Checkpoint() {
   std::lock_guard use(use_);
-  sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  int frames = 0;
+  int copied = 0;
+  if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) != SQLITE_OK) return 0;
+  return frames > 0 && copied == frames ? frames : 0;
+}
+
+void Outbox::RestartLog(std::int64_t atMicros) {
+  std::lock_guard use(use_);
+  SetFact("last_checkpoint_micros", std::to_string(atMicros));
 }
 
 std::string Outbox::InstanceId() {

@@ -57,6 +57,9 @@ class Outbox {
  public:
   /// The outbox's file name in the data folder.
   static constexpr const char* kFileName = "analytics-outbox.db";
+  /// Frames the write-ahead log is given room for; the delivery thread checkpoints before more
+  /// gather (about 1 kB each).
+  static constexpr int kCheckpointFrames = 1000;
 
   /// Opens the outbox at `path` for writing, creating it when missing. A file that is not a
   /// readable outbox is moved aside (renamed with ".corrupt-<time>"), a new one is started and
@@ -87,7 +90,13 @@ class Outbox {
   /// Notes a delivery failure for the status; `error` must not hold secrets.
   void NoteError(const std::string& error, std::int64_t atMicros);
   /// Copies what the write-ahead log holds into the database file, without waiting for writers.
-  void Checkpoint();
+  /// Returns the frames the log held when all of them were copied, so that the next write starts
+  /// the log again from its beginning; 0 when it was empty or readers kept frames in use.
+  int Checkpoint();
+  /// After a complete checkpoint: writes the checkpoint's time (microseconds since the epoch),
+  /// which starts the log again from its beginning. That first write waits for the disk once,
+  /// so the delivery thread makes it rather than the next main-thread Add.
+  void RestartLog(std::int64_t atMicros);
   /// Frames in the write-ahead log after this connection's last commit (every connection's
   /// commits count; 0 before this one has committed).
   int LogFrames() const { return logFrames_; }
@@ -104,6 +113,7 @@ class Outbox {
   std::optional<std::string> Fact(const char* key);
   void SetFact(const char* key, const std::string& value);
   void Report(const char* what);
+  void PresizeLog();
 
   std::string path_;
   sqlite3* db_ = nullptr;

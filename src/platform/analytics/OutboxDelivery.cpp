@@ -20,8 +20,8 @@ namespace mp = MeasurementProtocol;
 // Events expire after days; looking for them once a minute is plenty.
 constexpr auto kSweepEvery = std::chrono::minutes(1);
 // A checkpoint waits for the disk twice; after deliveries it runs once the log holds about
-// 4 MB, and otherwise in a quiet spell.
-constexpr int kCheckpointFrames = 1000;
+// 1 MB, and otherwise in a quiet spell.
+constexpr int kCheckpointFrames = Outbox::kCheckpointFrames;
 
 std::int64_t NowMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -115,7 +115,7 @@ void OutboxDelivery::Run() {
     if (configured && !toldLocked)
       Log::Info("Another process delivers the analytics outbox " + outbox_->Path() + "; this one only adds to it");
     toldLocked = true;
-    reader_->Checkpoint();
+    Checkpoint();
     SetIdle(true);
     Pause(timing_.poll, false);
   }
@@ -137,11 +137,11 @@ void OutboxDelivery::DeliverWaiting() {
     // Events that come in are given a moment to gather into one batch; a quiet spell is the
     // time for a checkpoint.
     if (Pause(timing_.poll, true)) Pause(timing_.gather, false);
-    else reader_->Checkpoint();
+    else Checkpoint();
     return;
   }
   if (SendBatch(events)) {
-    if (outbox_->LogFrames() >= kCheckpointFrames) reader_->Checkpoint();
+    if (outbox_->LogFrames() >= kCheckpointFrames) Checkpoint();
     return;
   }
   if (stopping_) return;
@@ -150,6 +150,15 @@ void OutboxDelivery::DeliverWaiting() {
   SetRetryAt(std::chrono::steady_clock::now() + wait);
   Pause(wait, false);
   SetRetryAt({});
+}
+
+void OutboxDelivery::Checkpoint() {
+  // The log holds nothing new since this thread started it again: a checkpoint would leave it
+  // for the next main-thread Add to start again, with its wait for the disk.
+  if (outbox_->LogFrames() <= restartFrames_) return;
+  if (reader_->Checkpoint() == 0) return;
+  outbox_->RestartLog(NowMicros());
+  restartFrames_ = outbox_->LogFrames();
 }
 
 bool OutboxDelivery::SendBatch(const std::vector<OutboxEvent>& events) {

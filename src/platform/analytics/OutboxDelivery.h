@@ -54,6 +54,9 @@ class OutboxDelivery {
   /// Notes and logs problem_, with the wait before the next try.
   void Fail(std::chrono::milliseconds wait);
   void DropExpired();
+  /// Copies the log into the database when it holds new frames, and starts it again from its
+  /// beginning on this thread.
+  void Checkpoint();
   /// Marks the events the protocol would refuse; true when there were any.
   bool RefuseBreaking(const std::vector<OutboxEvent>& events);
   /// Sleeps up to `wait` or until stopping; with `wakeable`, a Wake ends it early too, and it
@@ -71,6 +74,8 @@ class OutboxDelivery {
   std::mt19937_64 random_;
   std::string instanceId_;
   int failures_ = 0;
+  // Frames in the log right after this thread last started it again (-1: not yet).
+  int restartFrames_ = -1;
   std::chrono::steady_clock::time_point nextSweep_;
   std::string problem_;
 
