@@ -133,7 +133,6 @@ INSTANTIATE_TEST_SUITE_P(Words, EndingTest,
 struct EarlyEndCase {
   std::string phrase;
   std::string voice;
-  bool languageModelHearsIt;  // else only the phrase search finds it
 };
 
 class EarlyEndTest : public ::testing::TestWithParam<EarlyEndCase> {};
@@ -173,15 +172,12 @@ TEST_P(EarlyEndTest, APhraseEndsOnceAFifthOfASecondOfSilenceFollowsIt) {
   ASSERT_GE(early.after, 0.0);
   EXPECT_EQ(early.result.transcript, NormalizedPhrase(c.phrase));
   EXPECT_TRUE(early.result.expectedPhrase);
-  EXPECT_EQ(early.result.heard.text == early.result.transcript, c.languageModelHearsIt) << early.result.heard.text;
   EXPECT_LE(early.after, 0.3 * kDecoderRate);
   EXPECT_GE(engine.after - early.after, 0.2 * kDecoderRate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Phrases, EarlyEndTest,
-                         ::testing::Values(EarlyEndCase{"Try again", "rms", true},
-                                           EarlyEndCase{"Hello Marla", "rms", false},
-                                           EarlyEndCase{"Continue", "awb", false}));
+                         ::testing::Values(EarlyEndCase{"Try again", "rms"}, EarlyEndCase{"Next", "slt"}));
 
 TEST(PocketSphinxRecognizerTest, PhrasesWithoutWordsOrWithWordsNoDictionaryKnowsWarnOnceByName) {
   platform::LogCapture log;

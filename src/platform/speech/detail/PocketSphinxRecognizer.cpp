@@ -203,8 +203,9 @@ void PocketSphinxRecognizer::Process(std::span<const std::int16_t> samples, std:
     ProcessChunk(samples.subspan(at, std::min(kChunkSamples, samples.size() - at)), out);
   if (!speechSeen_) return;
   const DecoderHypothesis partial = lm_->Partial();
-  if (auto found = EarlyEnd(partial)) {
-    EndUtterance(out, std::move(*found));
+  if (EndsEarly(partial)) {
+    endSilenceFrames_ = trailingSilentFrames_;
+    EndUtterance(out);
     return;
   }
   if (partial.text.empty() || partial.text == lastInterim_) return;
@@ -251,24 +252,14 @@ bool PocketSphinxRecognizer::StartsALongerPhrase(const std::string& phrase) cons
 }
 
 // Waiting for the engine's half second of silence, and then for the block that completes it,
-// is most of the delay before a phrase's event. An utterance that already is a phrase needs
-// neither, unless the speaker may be going on to a longer phrase that starts with it: one the
-// language model hears as the phrase, or one that the phrase search confirms over the audio so
-// far, judged as it would be once the engine ended it.
-std::optional<PocketSphinxRecognizer::PhraseFound> PocketSphinxRecognizer::EarlyEnd(const DecoderHypothesis& partial) {
-  if (options_.earlyEndFrames <= 0 || phrases_.empty() || trailingSilentFrames_ < options_.earlyEndFrames)
-    return std::nullopt;
-  if (partial.text.empty()) return std::nullopt;
-  endSilenceFrames_ = trailingSilentFrames_;
-  if (const auto meant = PhraseMeant(partial.text)) {
-    if (!StartsALongerPhrase(*meant)) return PhraseFound{};
-  } else if (grammar_ && FitsAPhrase(partial.frames, PhoneCount(partial.text))) {
-    PhraseFound found;
-    found.search = SearchPhrases(partial.text, PhoneCount(partial.text), found.judgement);
-    if (IsPhrase(found.search.text) && !StartsALongerPhrase(found.search.text)) return found;
-  }
-  endSilenceFrames_ = options_.postSpeechFrames;
-  return std::nullopt;
+// is most of the delay before a phrase's event. A phrase the language model already hears needs
+// neither, unless the speaker may be going on to a longer phrase that starts with it. (Running
+// the phrase search at such a block end too took the first sentence of a two-sentence option
+// for the option, when a block ended in the pause at its full stop.)
+bool PocketSphinxRecognizer::EndsEarly(const DecoderHypothesis& partial) const {
+  if (options_.earlyEndFrames <= 0 || phrases_.empty() || trailingSilentFrames_ < options_.earlyEndFrames) return false;
+  const auto meant = PhraseMeant(partial.text);
+  return meant && !StartsALongerPhrase(*meant);
 }
 
 // Counts the 10 ms frames of silence that end the audio so far, relative to the loudest frame
@@ -353,17 +344,14 @@ DecoderHypothesis PocketSphinxRecognizer::DecodeAgainWithTheVoiceLearnt() {
   return lm_->EndUtterance();
 }
 
-void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out, PhraseFound early) {
+void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
   RecognizerResult result{true, {}, false, lm_->EndUtterance(), {}, {}};
   if (!voiceLearnt_ && !result.heard.text.empty()) result.heard = DecodeAgainWithTheVoiceLearnt();
   // The final pass can drop every word of a short utterance that the first pass heard.
   if (result.heard.text.empty()) result.heard.text = lastInterim_;
   const std::string& heard = result.heard.text;
   const auto meant = PhraseMeant(heard);
-  if (!meant && !early.search.text.empty()) {
-    result.phraseSearch = std::move(early.search);
-    result.judgement = std::move(early.judgement);
-  } else if (grammar_ && !phrases_.empty() && !heard.empty() && !meant) {
+  if (grammar_ && !phrases_.empty() && !heard.empty() && !meant) {
     const int heardPhones = PhoneCount(heard);
     if (options_.judgeFully || FitsAPhrase(result.heard.frames, heardPhones))
       result.phraseSearch = SearchPhrases(heard, heardPhones, result.judgement);

@@ -43,7 +43,7 @@ inline constexpr double kMaxPhoneEditsPerPhone = 0.6;
 inline constexpr double kScoreMarginPerPhone = 50.0;
 
 /// Silence, in 10 ms frames at the end of a block of audio, that ends an utterance the language
-/// model already hears as an expected phrase, or that the phrase search takes for one: the next block is half a second away, and the
+/// model already hears as an expected phrase: the next block is half a second away, and the
 /// engine's own detection waits for half a second of silence.
 inline constexpr int kEarlyEndFrames = 20;
 /// A 10 ms frame counts as silence for that when it is this many decibels below the loudest of
@@ -106,9 +106,8 @@ class PocketSphinxRecognizer {
   /// phrase, once per phrase.
   void SetExpectedPhrases(const std::vector<std::string>& phrases);
   /// Decodes one block of 16-bit 16 kHz mono samples and appends the results it completed to
-  /// `out`. At the end of the block, an utterance the language model hears as an expected phrase,
-  /// or that the phrase search takes for one (and not the start of a longer one), ends once
-  /// earlyEndFrames of silence end the block.
+  /// `out`. At the end of the block, an utterance the language model hears as an expected phrase
+  /// (and not the start of a longer one) ends once earlyEndFrames of silence end the block.
   void Process(std::span<const std::int16_t> samples, std::vector<RecognizerResult>& out);
   /// Ends the utterance in progress (end of stream) and appends its final result, if any.
   void Finish(std::vector<RecognizerResult>& out);
@@ -124,12 +123,7 @@ class PocketSphinxRecognizer {
   std::vector<std::string> Phones(const std::string& text) const;
   DecoderHypothesis DecodeWithGrammar();
   void BeginUtterance();
-  // The phrase the phrase search confirmed before the engine ended the utterance, and its figures.
-  struct PhraseFound {
-    DecoderHypothesis search;
-    PhraseJudgement judgement;
-  };
-  void EndUtterance(std::vector<RecognizerResult>& out, PhraseFound early = {});
+  void EndUtterance(std::vector<RecognizerResult>& out);
   void ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out);
   std::vector<std::string> KnownPhrases(const std::vector<std::string>& phrases);
 
@@ -142,7 +136,7 @@ class PocketSphinxRecognizer {
   // The expected phrase `heard` is, contractions written out or not ("i am ready", "i'm ready"),
   // or with an ending the language model put on a word ("starts" for "start").
   std::optional<std::string> PhraseMeant(const std::string& heard) const;
-  std::optional<PhraseFound> EarlyEnd(const DecoderHypothesis& partial);
+  bool EndsEarly(const DecoderHypothesis& partial) const;
   bool StartsALongerPhrase(const std::string& phrase) const;
   void MeasureSilence(std::span<const std::int16_t> samples);
   int SpeechFrames(int searchedFrames) const;
