@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "character/EyeBlink.h"
@@ -17,16 +16,14 @@
 #include "platform/animation/LipSync.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/content/Content.h"
 #include "platform/graphics/Humanoid.h"
 #include "platform/ik/FullBodyIK.h"
-#include "platform/log/Log.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
-#include "platform/time/Time.h"
 #include "recording/MirrorPose.h"
 #include "recording/PoseLog.h"
 #include "recording/SceneNodeRecorder.h"
+#include "recording/TrackedRig.h"
 #include "recording/VelmoraAvatarRecorder.h"
 #include "vr/FollowTransform.h"
 
@@ -40,35 +37,22 @@ using quillfern::velmora::EyeBlink;
 using quillfern::velmora::EyeLookAt;
 using quillfern::velmora::EyeTracking;
 using quillfern::velmora::VelmoraAvatarRecorder;
+using recording_test::kTick;
 using recording_test::Pose;
 using recording_test::PoseLog;
 using recording_test::SampleAt;
 
-constexpr float kTick = 0.02f;  // one frame per fixed tick
-
-struct AvatarRecording : ::testing::Test {
-  platform::LogCapture log;
-  platform::Engine engine{std::make_unique<platform::SimulatedClock>(50.0)};
-  std::unique_ptr<platform::Content> content;
-  platform::Scene& scene = engine.CreateScene("Avatars");
-  Node& trackedHead = scene.CreateRoot("Tracked Head");
-  Node& leftHand = scene.CreateRoot("Left Hand Target");
-  Node& rightHand = scene.CreateRoot("Right Hand Target");
+struct AvatarRecording : recording_test::TrackedRig {
   Node* avatar = nullptr;
   Node* body = nullptr;
   platform::FullBodyIK* ik = nullptr;
   VelmoraAvatarRecorder* recorder = nullptr;
   PoseLog* poseLog = nullptr;
-  Vec3 restHead{0.0f};
 
   AvatarRecording() {
-    platform::ContentErrors errors;
-    content = platform::Content::Open(VELMORA_SOURCE_DIR "/content", errors);
     avatar = &scene.CreateRoot("Jun");
     avatar->SetActive(false);
-    auto tmpl = content->LoadTemplate("templates/people/jun.json", errors);
-    EXPECT_TRUE(tmpl && errors.empty());
-    body = content->Instantiate(*tmpl, avatar);
+    body = Person("templates/people/jun.json", avatar);
     body->SetName("Body");
     ik = body->GetComponent<platform::FullBodyIK>();
     recorder = &avatar->AddComponent<VelmoraAvatarRecorder>();
@@ -80,28 +64,11 @@ struct AvatarRecording : ::testing::Test {
     recorder->recordHeadOnly = headOnly;
     avatar->SetActive(true);
     engine.Step();
-    restHead = body->GetComponent<platform::Humanoid>()->Bone(platform::HumanBone::Head)->Position();
-    trackedHead.SetPosition(restHead);
-    leftHand.SetPosition(restHead + Vec3(-0.2f, -0.45f, 0.3f));
-    rightHand.SetPosition(restHead + Vec3(0.2f, -0.45f, 0.3f));
-    ik->headTarget = &trackedHead;
-    ik->leftArmTarget = &leftHand;
-    ik->rightArmTarget = &rightHand;
+    Follow(*ik, Bone(platform::HumanBone::Head).Position());
     engine.Step();
   }
   Node& Bone(platform::HumanBone bone) const { return *body->GetComponent<platform::Humanoid>()->Bone(bone); }
 
-  // The trainee looks around and reaches for `frames` ticks: every recorded bone keeps moving.
-  void Move(int frames) {
-    for (int i = 0; i < frames; ++i) {
-      const float t = float(i) * kTick;
-      trackedHead.SetPosition(restHead + Vec3(0.06f * std::sin(3.0f * t), -0.02f * std::sin(5.0f * t), 0.04f * std::sin(2.0f * t)));
-      trackedHead.SetRotation(platform::math::Euler(10.0f * std::sin(4.0f * t), 35.0f * std::sin(2.5f * t), 0.0f));
-      leftHand.SetPosition(restHead + Vec3(-0.2f + 0.1f * std::sin(6.0f * t), -0.45f, 0.3f));
-      rightHand.SetPosition(restHead + Vec3(0.2f, -0.45f + 0.1f * std::sin(4.0f * t), 0.3f));
-      engine.Step();
-    }
-  }
   void Record(int frames) {
     recorder->StartRecording();
     poseLog->recorder = recorder->recorder();

@@ -4,21 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "platform/animation/Animator.h"
-#include "platform/content/Content.h"
-#include "platform/graphics/Humanoid.h"
 #include "platform/ik/FullBodyIK.h"
-#include "platform/log/Log.h"
-#include "platform/scene/Engine.h"
 #include "platform/scene/Node.h"
-#include "platform/time/Time.h"
 #include "recording/IKRecorder.h"
 #include "recording/IKRecorderSet.h"
 #include "recording/PoseLog.h"
 #include "recording/SceneNodeRecorder.h"
+#include "recording/TrackedRig.h"
 
 namespace {
 
@@ -27,48 +22,28 @@ using platform::Vec3;
 using quillfern::animation::SceneNodeRecorder;
 using quillfern::velmora::IKRecorder;
 using quillfern::velmora::IKRecorderSet;
+using recording_test::kTick;
 using recording_test::PoseLog;
 using recording_test::SampleAt;
 
-constexpr float kTick = 0.02f;  // one frame per fixed tick
-
-struct IKRecording : ::testing::Test {
-  platform::LogCapture log;
-  platform::Engine engine{std::make_unique<platform::SimulatedClock>(50.0)};
-  std::unique_ptr<platform::Content> content;
-  platform::Scene& scene = engine.CreateScene("Avatars");
-  Node& head = scene.CreateRoot("Head Target");
-  Node& leftHand = scene.CreateRoot("Left Hand Target");
+struct IKRecording : recording_test::TrackedRig {
   platform::FullBodyIK* jun = nullptr;
   platform::FullBodyIK* ottilie = nullptr;
   IKRecorder* recorder = nullptr;
   PoseLog* headLog = nullptr;
-  Vec3 restHead{0.0f};
 
   IKRecording() {
-    platform::ContentErrors errors;
-    content = platform::Content::Open(VELMORA_SOURCE_DIR "/content", errors);
-    jun = Body("templates/people/jun.json", Vec3(0.0f));
-    ottilie = Body("templates/people/ottilie.json", Vec3(1.0f, 0.0f, 0.0f));
+    jun = Person("templates/people/jun.json")->GetComponent<platform::FullBodyIK>();
+    Node* ottiliesBody = Person("templates/people/ottilie.json");
+    ottiliesBody->SetPosition(Vec3(1.0f, 0.0f, 0.0f));
+    ottilie = ottiliesBody->GetComponent<platform::FullBodyIK>();
     recorder = &scene.CreateRoot("IK Recorder").AddComponent<IKRecorder>();
     recorder->avatarIk = jun;
     recorder->targetIk = ottilie;
     recorder->animatorController = Controller();
     headLog = &scene.CreateRoot("Pose Log").AddComponent<PoseLog>();
     engine.Step();
-    restHead = jun->head->Position();
-    head.SetPosition(restHead);
-    leftHand.SetPosition(restHead + Vec3(-0.2f, -0.45f, 0.3f));
-    jun->headTarget = &head;
-    jun->leftArmTarget = &leftHand;
-  }
-  platform::FullBodyIK* Body(const char* path, Vec3 at) {
-    platform::ContentErrors errors;
-    auto tmpl = content->LoadTemplate(path, errors);
-    EXPECT_TRUE(tmpl && errors.empty()) << path;
-    Node* body = content->Instantiate(*tmpl, nullptr);
-    body->SetPosition(at);
-    return body->GetComponent<platform::FullBodyIK>();
+    Follow(*jun, jun->head->Position());
   }
   // An authored controller: one state whose stand-in clip the takes replace.
   static platform::RuntimeAnimatorControllerPtr Controller() {
@@ -85,12 +60,7 @@ struct IKRecording : ::testing::Test {
     recorder->StartRecording();
     ASSERT_TRUE(recorder->recorders() && recorder->recorders()->isRecording());
     headLog->recorder = recorder->recorders()->headRecorder;
-    for (int i = 0; i < frames; ++i) {
-      const float t = float(i) * kTick;
-      head.SetRotation(platform::math::Euler(15.0f * std::sin(4.0f * t), 40.0f * std::sin(2.5f * t), 0.0f));
-      leftHand.SetPosition(restHead + Vec3(-0.2f + 0.1f * std::sin(6.0f * t), -0.45f, 0.3f));
-      engine.Step();
-    }
+    Move(frames);
     recorder->StopRecording();
   }
 };
