@@ -3,13 +3,14 @@
 // API secret) and how many events the local log holds. Exit code 0, or 1 when the outbox cannot
 // be read.
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 
 #include "app/Command.h"
+#include "app/DataFolderOption.h"
 #include "platform/analytics/DeliveryConfig.h"
 #include "platform/analytics/LocalLog.h"
 #include "platform/analytics/Outbox.h"
-#include "platform/settings/Paths.h"
 
 namespace velmora::app {
 namespace {
@@ -17,10 +18,6 @@ namespace {
 using platform::analytics::DeliveryConfig;
 using platform::analytics::LocalLog;
 using platform::analytics::Outbox;
-
-struct StatusSettings {
-  std::string dataDir;
-};
 
 std::string UtcTime(std::int64_t micros) {
   const std::time_t seconds = std::time_t(micros / 1'000'000);
@@ -66,9 +63,7 @@ int PrintOutbox(const std::string& folder, std::ostream& out) {
   return 0;
 }
 
-int Status(const StatusSettings& settings) {
-  if (!settings.dataDir.empty()) platform::Paths::SetDataFolder(settings.dataDir);
-  const std::string folder = platform::Paths::DataFolder();
+int Status(const std::string& folder) {
   const int code = PrintOutbox(folder, std::cout);
   PrintDelivery(std::cout);
   const std::string local = folder + "/analytics.jsonl";
@@ -78,12 +73,12 @@ int Status(const StatusSettings& settings) {
 }
 
 const CommandRegistration registration([](CLI::App& app, int& exitCode) {
-  static StatusSettings settings;
+  static DataFolderOption data;
   auto* analytics = app.add_subcommand("analytics", "Inspect the delivery of analytics events");
   analytics->require_subcommand(1);
   auto* status = analytics->add_subcommand("status", "Print the outbox size, the oldest event and the last error");
-  status->add_option("--data", settings.dataDir, "Persistent data folder (default: the user's data folder)");
-  status->callback([&exitCode] { exitCode = Status(settings); });
+  data.AddTo(*status);
+  status->callback([&exitCode] { exitCode = Status(data.Use()); });
 });
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "app/Command.h"
+#include "app/DataFolderOption.h"
 #include "history/HistoryDatabase.h"
-#include "platform/settings/Paths.h"
 
 namespace velmora::app {
 namespace {
@@ -16,10 +16,6 @@ namespace {
 using quillfern::persistence::HistoryDatabase;
 using quillfern::persistence::SessionRow;
 using quillfern::persistence::TakeRow;
-
-struct HistorySettings {
-  std::string dataDir;
-};
 
 // "2026-12-25 03:40" from the stored "2026-12-25T03:40:00Z".
 std::string Minute(const std::string& utc) {
@@ -42,9 +38,7 @@ void PrintSession(const SessionRow& session, const TakeRow* last, std::ostream& 
   out.unsetf(std::ios::fixed);
 }
 
-int History(const HistorySettings& settings) {
-  if (!settings.dataDir.empty()) platform::Paths::SetDataFolder(settings.dataDir);
-  const std::string folder = platform::Paths::DataFolder();
+int History(const std::string& folder) {
   const std::string path = (std::filesystem::path(folder) / HistoryDatabase::kFileName).string();
   if (!std::filesystem::exists(path)) {
     std::cout << "No history in " << folder << " yet: every run of the experience adds to it\n";
@@ -68,10 +62,10 @@ int History(const HistorySettings& settings) {
 }
 
 const CommandRegistration registration([](CLI::App& app, int& exitCode) {
-  static HistorySettings settings;
+  static DataFolderOption data;
   auto* cmd = app.add_subcommand("history", "List the runs kept in the trainee's history, one line each");
-  cmd->add_option("--data", settings.dataDir, "Persistent data folder (default: the user's data folder)");
-  cmd->callback([&exitCode] { exitCode = History(settings); });
+  data.AddTo(*cmd);
+  cmd->callback([&exitCode] { exitCode = History(data.Use()); });
 });
 
 }  // namespace
