@@ -111,7 +111,7 @@ TEST(Outbox, StatusCountsWaitingAndRefusedEventsAndKeepsTheLastError) {
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(outbox->Add("id-" + std::to_string(i), "sequence_end", "{}", 100 + i));
   const auto events = outbox->Waiting(25);
   outbox->Refuse(events[0].row, "the event name is too long");
-  const std::int64_t delivered[] = {events[1].row};
+  const OutboxKey delivered[] = {{events[1].row, events[1].id}};
   ASSERT_TRUE(outbox->Remove(delivered, 888));
   outbox->NoteError("HTTP 503 from https://collect.example/mp/collect", 777);
   const auto status = outbox->Status();

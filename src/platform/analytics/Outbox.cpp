@@ -4,21 +4,25 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <random>
-#include <variant>
 
-#include "platform/core/KeepAside.h"
+#include "platform/analytics/OutboxAcks.h"
+#include "platform/analytics/detail/SqliteFile.h"
 #include "platform/log/Log.h"
 
 namespace platform::analytics {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+using detail::ColumnText;
+using detail::Problem;
+using detail::Reset;
+using detail::Run;
 
 // Connections of one process to the outbox take turns writing, so a main-thread Add meets at
 // most a removal in progress (microseconds), never SQLite's busy handler, which sleeps in
@@ -46,21 +50,13 @@ CREATE TABLE events(
   refused TEXT);
 CREATE TABLE facts(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 )sql";
-constexpr const char* kConnection = "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;";
+constexpr detail::FileKind kKind{
+    "analytics outbox", kSchema, "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;",
+    "Events of this run are kept in analytics.jsonl", "a new outbox was started"};
 
 // Room for the frames between two checkpoints, with a margin: a frame is a page and a 24-byte
 // header, after the log's 32-byte header.
 constexpr off_t kLogBytes = 2 * off_t(Outbox::kCheckpointFrames) * (1024 + 24) + 32;
-
-enum class OpenResult { Opened, Unreadable, Failed };
-
-bool IsUnreadable(int code) {
-  const int primary = code & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR ||
-         primary == SQLITE_FORMAT;
-}
-
-std::string Problem(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
 std::string RandomHex32() {
   std::random_device device;
@@ -68,36 +64,6 @@ std::string RandomHex32() {
   std::string out(32, '0');
   for (char& c : out) c = "0123456789abcdef"[digit(device)];
   return out;
-}
-
-struct Reset {
-  sqlite3_stmt* statement;
-  ~Reset() {
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-  }
-};
-
-void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
-  sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_STATIC);
-}
-
-using Bound = std::variant<std::string_view, std::int64_t>;
-
-// Binds `values` in order and runs `statement`, which returns no rows; true when it ran through.
-bool Run(sqlite3_stmt* statement, std::initializer_list<Bound> values) {
-  const Reset reset{statement};
-  int index = 1;
-  for (const Bound& value : values) {
-    if (const auto* text = std::get_if<std::string_view>(&value)) BindText(statement, index++, *text);
-    else sqlite3_bind_int64(statement, index++, std::get<std::int64_t>(value));
-  }
-  return sqlite3_step(statement) == SQLITE_DONE;
-}
-
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text ? std::string(text, size_t(sqlite3_column_bytes(statement, column))) : std::string();
 }
 
 }  // namespace
@@ -112,57 +78,13 @@ struct Outbox::Statements {
   sqlite3_stmt* setFact = nullptr;
   sqlite3_stmt* keepFact = nullptr;
   sqlite3_stmt* counts = nullptr;
+  sqlite3_stmt* lastTaken = nullptr;
 
   ~Statements() {
-    for (sqlite3_stmt* statement : {add, waiting, dropOld, refuse, remove, getFact, setFact, keepFact, counts})
+    for (sqlite3_stmt* statement : {add, waiting, dropOld, refuse, remove, getFact, setFact, keepFact, counts, lastTaken})
       sqlite3_finalize(statement);
   }
 };
-
-namespace {
-
-OpenResult TryOpen(const std::string& path, int flags, bool create, sqlite3*& out, std::string& problem) {
-  sqlite3* db = nullptr;
-  const int opened = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-  const auto fail = [&](int code) {
-    problem = Problem(db);
-    sqlite3_close(db);
-    return IsUnreadable(code) ? OpenResult::Unreadable : OpenResult::Failed;
-  };
-  if (opened != SQLITE_OK) return fail(opened);
-  // Events say what a trainee did: the file is the owner's only before anything is written to
-  // it, and SQLite gives its log files the same mode. Never open and close the file here: that
-  // would drop the locks this process's connections hold on it, and another process could then
-  // take the log away from under them.
-  std::error_code ignored;
-  if (create) std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ignored);
-  sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  // Read before anything is written: a damaged file or another program's database is moved
-  // aside as it was found.
-  std::string verdict;
-  const auto first = [](void* out, int, char** values, char**) {
-    *static_cast<std::string*>(out) = values[0] ? values[0] : "";
-    return 0;
-  };
-  if (const int code = sqlite3_exec(db, "PRAGMA quick_check(1)", first, &verdict, nullptr); code != SQLITE_OK)
-    return fail(code);
-  if (verdict != "ok") {
-    sqlite3_close(db);
-    problem = "its integrity check says: " + verdict;
-    return OpenResult::Unreadable;
-  }
-  std::string tables;
-  if (const int code = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", first, &tables, nullptr); code != SQLITE_OK)
-    return fail(code);
-  if (create && tables == "0")
-    if (const int code = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr); code != SQLITE_OK) return fail(code);
-  if (const int code = sqlite3_exec(db, kConnection, nullptr, nullptr, nullptr); code != SQLITE_OK) return fail(code);
-  out = db;
-  return OpenResult::Opened;
-}
-
-}  // namespace
 
 Outbox::Outbox(std::string path, sqlite3* db) : path_(std::move(path)), db_(db), statements_(std::make_unique<Statements>()) {
   sqlite3_wal_hook(
@@ -180,34 +102,13 @@ Outbox::~Outbox() {
 }
 
 std::unique_ptr<Outbox> Outbox::Open(const std::string& path) {
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  std::string problem;
-  sqlite3* db = nullptr;
-  OpenResult result = TryOpen(path, flags, true, db, problem);
-  if (result == OpenResult::Opened) {
-    std::unique_ptr<Outbox> outbox(new Outbox(path, db));
-    if (outbox->Prepare()) {
-      outbox->PresizeLog();
-      return outbox;
-    }
+  std::unique_ptr<Outbox> outbox = detail::OpenOrStartAgain<Outbox>(path, kKind, [&](sqlite3* db, std::string& problem) {
+    std::unique_ptr<Outbox> opened(new Outbox(path, db));
+    if (opened->Prepare()) return opened;
     problem = Problem(db);
-    result = OpenResult::Unreadable;  // our tables exist with other columns
-  }
-  if (result == OpenResult::Failed) {
-    Log::Error("Cannot open the analytics outbox " + path + ": " + problem +
-               "; check that the data folder is writable. Events of this run are kept in analytics.jsonl");
-    return nullptr;
-  }
-  const std::string kept = KeepAside(path);
-  Log::Error("The analytics outbox " + path + " could not be read (" + problem + "); it was kept as " + kept +
-             " and a new outbox was started");
-  if (TryOpen(path, flags, true, db, problem) != OpenResult::Opened) {
-    Log::Error("Cannot start a new analytics outbox " + path + ": " + problem);
-    return nullptr;
-  }
-  std::unique_ptr<Outbox> outbox(new Outbox(path, db));
-  if (!outbox->Prepare()) return nullptr;
-  outbox->PresizeLog();
+    return std::unique_ptr<Outbox>();
+  });
+  if (outbox) outbox->PresizeLog();
   return outbox;
 }
 
@@ -218,14 +119,24 @@ std::unique_ptr<Outbox> Outbox::OpenForReading(const std::string& path, std::str
   }
   sqlite3* db = nullptr;
   std::string problem;
-  if (TryOpen(path, SQLITE_OPEN_READWRITE, false, db, problem) != OpenResult::Opened) {
+  if (detail::TryOpen(path, SQLITE_OPEN_READWRITE, nullptr, kKind.connection, db, problem) != detail::OpenResult::Opened) {
     error = "The analytics outbox " + path + " cannot be read: " + problem;
     return nullptr;
   }
   std::unique_ptr<Outbox> outbox(new Outbox(path, db));
-  if (outbox->Prepare()) return outbox;
-  error = "The analytics outbox " + path + " cannot be read: " + Problem(db);
-  return nullptr;
+  if (!outbox->Prepare()) {
+    error = "The analytics outbox " + path + " cannot be read: " + Problem(db);
+    return nullptr;
+  }
+  // Without a readable record of delivered events, the next delivery sends them again: they
+  // are then rightly counted as waiting.
+  const std::string acks = AcksPath(path);
+  if (std::filesystem::is_regular_file(acks)) outbox->SeeAcknowledged(acks);
+  return outbox;
+}
+
+std::string Outbox::AcksPath(const std::string& path) {
+  return (std::filesystem::path(path).parent_path() / OutboxAcks::kFileName).string();
 }
 
 void Outbox::PresizeLog() {
@@ -246,22 +157,55 @@ void Outbox::PresizeLog() {
 }
 
 bool Outbox::Prepare() {
-  const auto prepare = [this](const char* sql, sqlite3_stmt*& out) {
-    return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &out, nullptr) == SQLITE_OK;
-  };
   Statements& s = *statements_;
-  return prepare("INSERT INTO events(id, name, params, timestamp_micros) VALUES(?, ?, ?, ?)", s.add) &&
-         prepare("SELECT row, id, name, params, timestamp_micros FROM events WHERE refused IS NULL ORDER BY row LIMIT ?",
+  return PrepareOne("INSERT INTO events(id, name, params, timestamp_micros) VALUES(?, ?, ?, ?)", s.add) &&
+         PrepareReads() && PrepareOne("DELETE FROM events WHERE timestamp_micros < ?", s.dropOld) &&
+         PrepareOne("UPDATE events SET refused = ? WHERE row = ?", s.refuse) &&
+         PrepareOne("DELETE FROM events WHERE row = ? AND id = ?", s.remove) &&
+         PrepareOne("SELECT value FROM facts WHERE key = ?", s.getFact) &&
+         PrepareOne("INSERT OR REPLACE INTO facts(key, value) VALUES(?, ?)", s.setFact) &&
+         PrepareOne("INSERT OR IGNORE INTO facts(key, value) VALUES(?, ?)", s.keepFact);
+}
+
+bool Outbox::PrepareOne(const std::string& sql, sqlite3_stmt*& out) {
+  sqlite3_finalize(out);
+  out = nullptr;
+  return sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &out, nullptr) == SQLITE_OK;
+}
+
+bool Outbox::PrepareReads() {
+  Statements& s = *statements_;
+  // Events the record names were delivered; they only wait for a removal.
+  const std::string waiting = acknowledged_ ? " AND NOT EXISTS (SELECT 1 FROM acks.taken t WHERE t.row = events.row "
+                                              "AND t.id = events.id)"
+                                            : "";
+  return PrepareOne("SELECT row, id, name, params, timestamp_micros FROM events WHERE refused IS NULL" + waiting +
+                     " ORDER BY row LIMIT ?",
                  s.waiting) &&
-         prepare("DELETE FROM events WHERE timestamp_micros < ?", s.dropOld) &&
-         prepare("UPDATE events SET refused = ? WHERE row = ?", s.refuse) &&
-         prepare("DELETE FROM events WHERE row = ?", s.remove) &&
-         prepare("SELECT value FROM facts WHERE key = ?", s.getFact) &&
-         prepare("INSERT OR REPLACE INTO facts(key, value) VALUES(?, ?)", s.setFact) &&
-         prepare("INSERT OR IGNORE INTO facts(key, value) VALUES(?, ?)", s.keepFact) &&
-         prepare("SELECT count(*) FILTER (WHERE refused IS NULL), count(*) FILTER (WHERE refused IS NOT NULL), "
-                 "min(timestamp_micros) FILTER (WHERE refused IS NULL) FROM events",
-                 s.counts);
+         PrepareOne("SELECT count(*) FILTER (WHERE refused IS NULL), count(*) FILTER (WHERE refused IS NOT NULL), "
+                 "min(timestamp_micros) FILTER (WHERE refused IS NULL) FROM events WHERE 1" +
+                     waiting,
+                 s.counts) &&
+         (!acknowledged_ || PrepareOne("SELECT max(taken_micros) FROM acks.taken", s.lastTaken));
+}
+
+bool Outbox::SeeAcknowledged(const std::string& acksPath) {
+  std::lock_guard use(use_);
+  sqlite3_stmt* attach = nullptr;
+  bool attached = sqlite3_prepare_v2(db_, "ATTACH DATABASE ? AS acks", -1, &attach, nullptr) == SQLITE_OK;
+  if (attached) {
+    sqlite3_bind_text(attach, 1, acksPath.c_str(), -1, SQLITE_STATIC);
+    attached = sqlite3_step(attach) == SQLITE_DONE;
+  }
+  sqlite3_finalize(attach);
+  acknowledged_ = attached;
+  if (attached && PrepareReads()) return true;
+  Log::Warning("Cannot read the record of delivered analytics events " + acksPath + " beside the outbox " + path_ +
+               ": " + sqlite3_errmsg(db_) + "; the events it names count as waiting");
+  if (attached) sqlite3_exec(db_, "DETACH DATABASE acks", nullptr, nullptr, nullptr);
+  acknowledged_ = false;
+  PrepareReads();
+  return false;
 }
 
 void Outbox::Report(const char* what) {
@@ -306,14 +250,14 @@ void Outbox::Refuse(std::int64_t row, const std::string& reason) {
   if (!Run(statements_->refuse, {reason, row})) Report("keep a refused event");
 }
 
-bool Outbox::Remove(std::span<const std::int64_t> rows, std::int64_t deliveredAtMicros) {
+bool Outbox::Remove(std::span<const OutboxKey> events, std::int64_t deliveredAtMicros) {
   std::scoped_lock lock(use_, WriteTurn());
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
     Report("remove delivered events");
     return false;
   }
   bool removed = true;
-  for (const std::int64_t row : rows) removed = removed && Run(statements_->remove, {row});
+  for (const OutboxKey& event : events) removed = removed && Run(statements_->remove, {event.row, event.id});
   const std::string when = std::to_string(deliveredAtMicros);
   removed = removed && Run(statements_->setFact, {"last_delivery_micros", when});
   if (removed && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
@@ -325,7 +269,7 @@ bool Outbox::Remove(std::span<const std::int64_t> rows, std::int64_t deliveredAt
 std::optional<std::string> Outbox::Fact(const char* key) {
   sqlite3_stmt* getFact = statements_->getFact;
   const Reset reset{getFact};
-  BindText(getFact, 1, key);
+  sqlite3_bind_text(getFact, 1, key, -1, SQLITE_STATIC);
   if (sqlite3_step(getFact) != SQLITE_ROW) return std::nullopt;
   return ColumnText(getFact, 0);
 }
@@ -345,7 +289,7 @@ int Outbox::Checkpoint() {
   std::lock_guard use(use_);
   int frames = 0;
   int copied = 0;
-  if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) != SQLITE_OK) return 0;
+  if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) != SQLITE_OK) return 0;
   return frames > 0 && copied == frames ? frames : 0;
 }
 
@@ -381,6 +325,12 @@ OutboxStatus Outbox::Status() {
   status.lastError = Fact("last_error").value_or("");
   status.lastErrorMicros = number("last_error_micros");
   status.lastDeliveryMicros = number("last_delivery_micros");
+  if (sqlite3_stmt* lastTaken = statements_->lastTaken) {
+    // Deliveries the outbox has not removed yet.
+    const Reset reset{lastTaken};
+    if (sqlite3_step(lastTaken) == SQLITE_ROW)
+      status.lastDeliveryMicros = std::max<std::int64_t>(status.lastDeliveryMicros, sqlite3_column_int64(lastTaken, 0));
+  }
   return status;
 }
 

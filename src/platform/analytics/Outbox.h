@@ -7,9 +7,11 @@
 // Any thread may call an Outbox; calls take turns on its connection. The main thread and the
 // delivery thread write through one Outbox, so no other connection's writes make the main
 // thread read its pages again; the writes of all connections of the process take turns on one
-// lock as well, so a main-thread Add waits at most for one short removal, never for SQLite's busy
-// handler, which sleeps in milliseconds. The delivery thread reads and checkpoints through a
-// second Outbox, so its reads never hold up an Add.
+// lock as well, so a main-thread Add never meets SQLite's busy handler, which sleeps in
+// milliseconds. The delivery thread reads and checkpoints through a second Outbox, so its reads
+// never hold up an Add, and notes what was delivered in a file of its own (OutboxAcks): its
+// writes here are rare (a removal of many hundred delivered events at once, a refused event, a
+// failure), so an Add almost never waits for one.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -38,9 +40,15 @@ struct OutboxEvent {
   std::int64_t timestampMicros = 0;
 };
 
+/// Which event: its row, and its id, which tells it from a later event given the same row.
+struct OutboxKey {
+  std::int64_t row = 0;
+  std::string id;
+};
+
 /// What `velmora analytics status` shows.
 struct OutboxStatus {
-  /// Events waiting for delivery.
+  /// Events waiting for delivery (with SeeAcknowledged, those the record names excluded).
   std::int64_t waiting = 0;
   /// Events kept out of delivery because the protocol would refuse them.
   std::int64_t refused = 0;
@@ -65,7 +73,8 @@ class Outbox {
   /// readable outbox is moved aside (renamed with ".corrupt-<time>"), a new one is started and
   /// one error line says so. Null, with an error logged, when no outbox can be made there.
   static std::unique_ptr<Outbox> Open(const std::string& path);
-  /// Opens an existing outbox to read its status only; null with `error` set when there is
+  /// Opens an existing outbox to read its status only, leaving out the events the record of
+  /// delivered events beside it names (SeeAcknowledged); null with `error` set when there is
   /// none or it cannot be read. Never moves or changes the file.
   static std::unique_ptr<Outbox> OpenForReading(const std::string& path, std::string& error);
   ~Outbox();
@@ -74,6 +83,11 @@ class Outbox {
 
   /// The database file.
   const std::string& Path() const { return path_; }
+  /// The record of delivered events (OutboxAcks) beside the outbox at `path`.
+  static std::string AcksPath(const std::string& path);
+  /// From now on Waiting and Status leave out the events the record at `acksPath` names as
+  /// delivered, as they only wait to be removed. False, with a warning, when it cannot be read.
+  bool SeeAcknowledged(const std::string& acksPath);
 
   /// Commits one event (parameters as a JSON object); true once it is in the database file
   /// (a crash of this process afterwards keeps it; a power cut may lose the last moments).
@@ -84,9 +98,10 @@ class Outbox {
   int DropOlderThan(std::int64_t micros);
   /// Keeps the event at `row` out of delivery for good, noting `reason`.
   void Refuse(std::int64_t row, const std::string& reason);
-  /// Removes delivered events and notes the delivery time (microseconds since the epoch), in one
-  /// transaction; false (nothing removed) when it failed.
-  bool Remove(std::span<const std::int64_t> rows, std::int64_t deliveredAtMicros);
+  /// Removes delivered events (those of them it still holds) and notes the time of the last
+  /// delivery (microseconds since the epoch), in one transaction; false (nothing removed) when
+  /// it failed.
+  bool Remove(std::span<const OutboxKey> events, std::int64_t deliveredAtMicros);
   /// Notes a delivery failure for the status; `error` must not hold secrets.
   void NoteError(const std::string& error, std::int64_t atMicros);
   /// Copies what the write-ahead log holds into the database file, without waiting for writers.
@@ -110,6 +125,9 @@ class Outbox {
   struct Statements;
   Outbox(std::string path, sqlite3* db);
   bool Prepare();
+  bool PrepareOne(const std::string& sql, sqlite3_stmt*& out);
+  /// The statements that read waiting events, which depend on SeeAcknowledged.
+  bool PrepareReads();
   std::optional<std::string> Fact(const char* key);
   void SetFact(const char* key, const std::string& value);
   void Report(const char* what);
@@ -120,6 +138,7 @@ class Outbox {
   std::unique_ptr<Statements> statements_;
   std::mutex use_;  // held through every call on db_
   bool reported_ = false;
+  bool acknowledged_ = false;
   std::atomic<int> logFrames_{0};
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/analytics/MeasurementProtocol.h"
+#include "platform/analytics/OutboxAcks.h"
 #include "platform/log/Log.h"
 #include "platform/net/HttpCall.h"
 
@@ -22,6 +23,10 @@ constexpr auto kSweepEvery = std::chrono::minutes(1);
 // A checkpoint waits for the disk twice; after deliveries it runs once the log holds about
 // 1 MB, and otherwise in a quiet spell.
 constexpr int kCheckpointFrames = Outbox::kCheckpointFrames;
+// Delivered events are removed from the outbox in one transaction once this many were taken,
+// in a quiet spell and at the start and the end of delivery: an Add that meets a removal waits
+// for it (about a millisecond for 500 here), so it meets one at most once in that many events.
+constexpr size_t kRemoveAfter = 500;
 
 std::int64_t NowMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -72,17 +77,7 @@ OutboxDelivery::OutboxDelivery(std::shared_ptr<Outbox> outbox, DeliveryConfig co
 
 OutboxDelivery::~OutboxDelivery() { Finish(std::chrono::milliseconds(0)); }
 
-void OutboxDelivery::Wake() {
-  bool listening = false;
-  {
-    std::lock_guard lock(mutex_);
-    woken_ = true;
-    idle_ = false;
-    listening = listening_;
-  }
-  // Only a thread waiting for events needs the call into the kernel; a busy one looks again.
-  if (listening) changed_.notify_all();
-}
+void OutboxDelivery::Wake() { wakes_.fetch_add(1, std::memory_order_release); }
 
 void OutboxDelivery::Finish(std::chrono::milliseconds grace) {
   if (!thread_.joinable()) return;
@@ -90,7 +85,7 @@ void OutboxDelivery::Finish(std::chrono::milliseconds grace) {
     // A delivery that waits out a backoff past the deadline would only be cancelled then.
     const auto deadline = std::chrono::steady_clock::now() + grace;
     std::unique_lock lock(mutex_);
-    changed_.wait_until(lock, deadline, [&] { return idle_ || retryAt_ > deadline; });
+    changed_.wait_until(lock, deadline, [&] { return idleAt_ == wakes_.load() || retryAt_ > deadline; });
     stopping_ = true;
   }
   changed_.notify_all();
@@ -109,6 +104,7 @@ void OutboxDelivery::Run() {
   const bool configured = config_.Missing().empty();
   while (!stopping_) {
     if (configured && lock.TryTake()) {
+      StartDelivering();
       DeliverWaiting();
       continue;
     }
@@ -116,16 +112,26 @@ void OutboxDelivery::Run() {
       Log::Info("Another process delivers the analytics outbox " + outbox_->Path() + "; this one only adds to it");
     toldLocked = true;
     Checkpoint();
-    SetIdle(true);
-    Pause(timing_.poll, false);
+    SetIdle(wakes_.load());  // nothing this process could deliver waits
+    Pause(timing_.poll);
   }
+  RemoveTaken();
+}
+
+void OutboxDelivery::StartDelivering() {
+  if (started_) return;
+  started_ = true;
+  const std::string path = Outbox::AcksPath(outbox_->Path());
+  acks_ = OutboxAcks::Open(path);
+  if (!acks_) return;  // logged; delivered events are then removed at once
+  // What an earlier run delivered and did not remove is never sent again.
+  RemoveTaken();
+  if (!reader_->SeeAcknowledged(path)) acks_.reset();
 }
 
 void OutboxDelivery::DeliverWaiting() {
-  {
-    std::lock_guard lock(mutex_);
-    woken_ = false;  // an event added from here on is found by the next look
-  }
+  // An event added from here on is either read below or announced by a later Wake.
+  const std::uint64_t seen = wakes_.load(std::memory_order_acquire);
   if (const auto now = std::chrono::steady_clock::now(); now >= nextSweep_) {
     DropExpired();
     nextSweep_ = now + kSweepEvery;
@@ -133,11 +139,8 @@ void OutboxDelivery::DeliverWaiting() {
   std::vector<OutboxEvent> events = reader_->Waiting(mp::kMaxEventsPerRequest);
   if (RefuseBreaking(events)) return;  // look again, for a full batch
   if (events.empty()) {
-    SetIdle(true);
-    // Events that come in are given a moment to gather into one batch; a quiet spell is the
-    // time for a checkpoint.
-    if (Pause(timing_.poll, true)) Pause(timing_.gather, false);
-    else Checkpoint();
+    SetIdle(seen);
+    AwaitEvents(seen);
     return;
   }
   if (SendBatch(events)) {
@@ -148,8 +151,31 @@ void OutboxDelivery::DeliverWaiting() {
   const auto wait = Backoff(++failures_, timing_, std::uniform_real_distribution<double>(0.0, 1.0)(random_));
   Fail(wait);
   SetRetryAt(std::chrono::steady_clock::now() + wait);
-  Pause(wait, false);
+  Pause(wait);
   SetRetryAt({});
+}
+
+void OutboxDelivery::AwaitEvents(std::uint64_t seen) {
+  const auto quiet = std::chrono::steady_clock::now() + timing_.poll;
+  while (!Pause(timing_.gather)) {
+    if (wakes_.load(std::memory_order_acquire) != seen) return;
+    if (std::chrono::steady_clock::now() < quiet) continue;
+    // A quiet spell, the time for the writes a main-thread Add could otherwise meet; then a
+    // look for events another process added.
+    if (taken_ > 0) RemoveTaken();
+    Checkpoint();
+    return;
+  }
+}
+
+void OutboxDelivery::RemoveTaken() {
+  if (!acks_) return;
+  const OutboxAcks::Taken taken = acks_->All();
+  taken_ = 0;
+  if (taken.events.empty()) return;
+  // A kill between the two commits leaves the record naming events the outbox no longer holds;
+  // the next removal forgets them, and no later event has their ids.
+  if (outbox_->Remove(taken.events, taken.lastMicros)) acks_->Forget(taken.events);
 }
 
 void OutboxDelivery::Checkpoint() {
@@ -174,13 +200,18 @@ bool OutboxDelivery::SendBatch(const std::vector<OutboxEvent>& events) {
   if (!verdict.messages.empty())
     Log::Warning("The analytics endpoint " + config_.LoggableEndpoint() + " found problems in delivered events: " +
                  verdict.messages);
-  std::vector<std::int64_t> rows;
-  for (size_t i = 0; i < batch.events; ++i) rows.push_back(events[i].row);
-  if (!outbox_->Remove(rows, NowMicros())) {
-    problem_ = "the outbox could not remove the delivered events, which will be sent again";
+  std::vector<OutboxKey> taken;
+  for (size_t i = 0; i < batch.events; ++i) taken.push_back({events[i].row, events[i].id});
+  // Noted in the record at once, so that a kill from here on never sends them again; the
+  // outbox removes them later, many at a time.
+  const bool noted = acks_ ? acks_->Add(taken, NowMicros()) : outbox_->Remove(taken, NowMicros());
+  if (!noted) {
+    problem_ = "the delivered events could not be noted as delivered, and will be sent again";
     return false;
   }
   failures_ = 0;
+  taken_ += taken.size();
+  if (taken_ >= kRemoveAfter) RemoveTaken();
   return true;
 }
 
@@ -211,12 +242,9 @@ bool OutboxDelivery::RefuseBreaking(const std::vector<OutboxEvent>& events) {
   return refused;
 }
 
-bool OutboxDelivery::Pause(std::chrono::milliseconds wait, bool wakeable) {
+bool OutboxDelivery::Pause(std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
-  listening_ = wakeable;
-  changed_.wait_for(lock, wait, [&] { return stopping_.load() || (wakeable && woken_); });
-  listening_ = false;
-  return wakeable && woken_;
+  return changed_.wait_for(lock, wait, [&] { return stopping_.load(); });
 }
 
 void OutboxDelivery::SetRetryAt(std::chrono::steady_clock::time_point when) {
@@ -227,11 +255,10 @@ void OutboxDelivery::SetRetryAt(std::chrono::steady_clock::time_point when) {
   changed_.notify_all();
 }
 
-void OutboxDelivery::SetIdle(bool idle) {
+void OutboxDelivery::SetIdle(std::uint64_t seen) {
   {
     std::lock_guard lock(mutex_);
-    if (idle && woken_) return;  // an event came in after the last look
-    idle_ = idle;
+    idleAt_ = seen;
   }
   changed_.notify_all();
 }

@@ -4,14 +4,16 @@
 // leaves them in the outbox and is tried again after an exponential backoff with jitter; what a
 // run could not deliver, the next run does.
 //
-// Delivery is at least once. Events leave the outbox only after the answer, so a process killed
-// between a post and its answer sends that batch again on its next run: at most one batch (25
-// events) per kill, as only one batch is ever in flight. Every event carries its id, so the
+// Delivery is at least once. Events are noted as delivered (in OutboxAcks, at once; the outbox
+// removes them later, many at a time) only after the answer, so a process killed between a post
+// and its answer sends that batch again on its next run: at most one batch (25 events) per kill,
+// as only one batch is ever in flight. Every event carries its id, so the
 // receiver can count and drop such repeats. Only one process delivers from an outbox at a time
 // (a lock file beside it), so two runs never send the same events side by side.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -21,6 +23,7 @@
 
 #include "platform/analytics/DeliveryConfig.h"
 #include "platform/analytics/Outbox.h"
+#include "platform/analytics/OutboxAcks.h"
 
 namespace platform::analytics {
 
@@ -35,7 +38,8 @@ class OutboxDelivery {
   OutboxDelivery(const OutboxDelivery&) = delete;
   OutboxDelivery& operator=(const OutboxDelivery&) = delete;
 
-  /// Tells the thread that an event was added. Any thread; does not wait.
+  /// Tells the thread that an event was added. Any thread; never waits and never calls into
+  /// the kernel: the thread looks for the news every DeliveryTiming::gather.
   void Wake();
   /// Waits until no event waits, `grace` has passed or the next try after a failure would come
   /// later, then stops the thread; a request still in flight is cancelled and its events stay
@@ -47,7 +51,15 @@ class OutboxDelivery {
 
  private:
   void Run();
+  /// Once this process holds the outbox's delivery lock: opens the record of delivered events
+  /// and removes what an earlier run delivered.
+  void StartDelivering();
   void DeliverWaiting();
+  /// Waits for a Wake later than `seen` (looking every `gather`) or a quiet spell of `poll`,
+  /// which is the time to remove delivered events and to checkpoint.
+  void AwaitEvents(std::uint64_t seen);
+  /// Removes from the outbox the events the record names as delivered, and forgets them there.
+  void RemoveTaken();
   /// Posts the first events that fit in one request; true once they are delivered and removed,
   /// else problem_ says why not.
   bool SendBatch(const std::vector<OutboxEvent>& events);
@@ -59,16 +71,21 @@ class OutboxDelivery {
   void Checkpoint();
   /// Marks the events the protocol would refuse; true when there were any.
   bool RefuseBreaking(const std::vector<OutboxEvent>& events);
-  /// Sleeps up to `wait` or until stopping; with `wakeable`, a Wake ends it early too, and it
-  /// returns true when one did.
-  bool Pause(std::chrono::milliseconds wait, bool wakeable);
-  /// Says whether anything this process could deliver still waits, for Finish.
-  void SetIdle(bool idle);
+  /// Sleeps up to `wait` or until stopping; true when stopping.
+  bool Pause(std::chrono::milliseconds wait);
+  /// Says that nothing this process could deliver waited after the `seen`th Wake, for Finish.
+  void SetIdle(std::uint64_t seen);
   /// Says when the next try after a failure is due (none: not waiting for one), for Finish.
   void SetRetryAt(std::chrono::steady_clock::time_point when);
 
   std::shared_ptr<Outbox> outbox_;
   std::unique_ptr<Outbox> reader_;
+  // Null before StartDelivering, or when the record cannot be kept (delivered events are then
+  // removed at once).
+  std::unique_ptr<OutboxAcks> acks_;
+  bool started_ = false;
+  // Events noted as delivered since the last removal.
+  size_t taken_ = 0;
   DeliveryConfig config_;
   DeliveryTiming timing_;
   std::mt19937_64 random_;
@@ -79,11 +96,10 @@ class OutboxDelivery {
   std::chrono::steady_clock::time_point nextSweep_;
   std::string problem_;
 
+  std::atomic<std::uint64_t> wakes_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool woken_ = false;
-  bool listening_ = false;
-  bool idle_ = false;
+  std::uint64_t idleAt_ = ~std::uint64_t(0);  // the Wake count when nothing waited; none yet
   std::chrono::steady_clock::time_point retryAt_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
