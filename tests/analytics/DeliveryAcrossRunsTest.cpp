@@ -11,6 +11,7 @@
 #include "analytics/DeliveryFixture.h"
 #include "platform/analytics/LocalLog.h"
 #include "platform/analytics/Outbox.h"
+#include "platform/analytics/OutboxAcks.h"
 #include "support/TempFolder.h"
 #include "support/VelmoraProcess.h"
 
@@ -18,6 +19,7 @@ namespace velmora::test::analytics {
 namespace {
 
 using platform::analytics::Outbox;
+using platform::analytics::OutboxAcks;
 using testing_support::TempFolder;
 using Response = LoopbackHttpServer::Response;
 
@@ -136,6 +138,35 @@ TEST_F(DeliveryAcrossRuns, AKillBetweenPostAndAnswerLosesNothingAndResendsOnlyTh
     if (count > 1) twice.insert(id);
   EXPECT_EQ(twice, inFlight);
   EXPECT_TRUE(Waiting().empty());
+}
+
+TEST_F(DeliveryAcrossRuns, DeliveriesNotedBeforeAKillAreNeverSentAgain) {
+  server.Route(kCollectPath, 204, "");
+  const std::string outboxPath = data.Path() + "/" + Outbox::kFileName;
+  const size_t run = size_t(EventsOfARun());
+  const pid_t first = StartRun(server.Url(kCollectPath), "first.txt");
+  ASSERT_GT(first, 0);
+  // Killed once every event of the run was answered and noted, before the run removes them
+  // from the outbox (in a quiet spell some seconds later, or at its end).
+  const auto noted = [&] {
+    if (!std::filesystem::exists(Outbox::AcksPath(outboxPath))) return size_t(0);
+    auto acks = OutboxAcks::Open(Outbox::AcksPath(outboxPath));
+    return acks ? acks->All().events.size() : size_t(0);
+  };
+  const bool delivered = WaitUntil([&] { return IdCounts(server, 204).size() == run && noted() == run; });
+  kill(first, SIGKILL);
+  ASSERT_EQ(Wait(first), -SIGKILL) << "the run ended before it could be killed";
+  ASSERT_TRUE(delivered) << Contents(folder.Path() + "/first.txt");
+  ASSERT_EQ(Outbox::Open(outboxPath)->Status().waiting, std::int64_t(run)) << "the run removed its events before the kill";
+  EXPECT_TRUE(Waiting().empty()) << "a reader counts delivered events as waiting";
+
+  const pid_t second = StartRun(server.Url(kCollectPath), "second.txt");
+  ASSERT_EQ(Wait(second), kTimeLimit) << Contents(folder.Path() + "/second.txt");
+  const auto sent = IdCounts(server);
+  EXPECT_EQ(sent.size(), 2 * run);
+  for (const auto& [id, count] : sent) EXPECT_EQ(count, 1) << id << " was sent twice";
+  EXPECT_EQ(Outbox::Open(outboxPath)->Status().waiting, 0) << "delivered events were left in the outbox";
+  EXPECT_EQ(noted(), 0u);
 }
 
 TEST_F(DeliveryAcrossRuns, EventsOfARunWithoutNetworkAreDeliveredByTheNextRun) {

@@ -6,6 +6,7 @@
 
 #include "analytics/DeliveryFixture.h"
 #include "platform/analytics/Outbox.h"
+#include "platform/analytics/OutboxAcks.h"
 #include "platform/log/Log.h"
 #include "support/TempFolder.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 using platform::LogCapture;
 using platform::analytics::Outbox;
+using platform::analytics::OutboxAcks;
+using platform::analytics::OutboxKey;
 using platform::analytics::OutboxDelivery;
 using Response = LoopbackHttpServer::Response;
 
@@ -222,6 +225,38 @@ TEST_F(Delivery, EventsBreakingTheProtocolAreLoggedOnceAndKeptOutOfEveryBatch) {
   }
   EXPECT_EQ(Writer().Status().refused, std::int64_t(std::size(cases) - good));
   EXPECT_EQ(Writer().Status().waiting, 0);
+}
+
+TEST_F(Delivery, EventsNotedAsDeliveredAreNeverSentAgainAndLeaveTheOutboxLater) {
+  server.Route(kCollectPath, 204, "");
+  std::vector<std::string> ids;
+  for (int i = 0; i < 30; ++i) ids.push_back(Add("sequence_start"));
+  const std::string acksPath = Outbox::AcksPath(Path());
+  {
+    // What a run killed after delivering the first 10, before its removal, leaves behind.
+    const auto events = Writer().Waiting(10);
+    std::vector<OutboxKey> taken;
+    for (const auto& event : events) taken.push_back({event.row, event.id});
+    ASSERT_TRUE(OutboxAcks::Open(acksPath)->Add(taken, NowMicros()));
+  }
+  auto timing = Quick();
+  timing.poll = 10s;  // no quiet spell while the test looks
+  Start(timing);
+  std::string error;
+  auto reader = Outbox::OpenForReading(Path(), error);
+  ASSERT_TRUE(reader) << error;
+  ASSERT_TRUE(WaitUntil([&] { return IdCounts(server, 204).size() >= 20 && reader->Status().waiting == 0; }));
+  const auto sent = IdCounts(server);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(sent.count(ids[size_t(i)]), 0u) << ids[size_t(i)] << " was sent again";
+  for (int i = 10; i < 30; ++i) EXPECT_EQ(sent.count(ids[size_t(i)]), 1u) << ids[size_t(i)];
+  // The earlier run's deliveries left at the start; this run's wait in the outbox for a removal.
+  EXPECT_EQ(Writer().Status().waiting, 20);
+  EXPECT_EQ(OutboxAcks::Open(acksPath)->All().events.size(), 20u);
+
+  delivery->Finish(0ms);
+  EXPECT_EQ(Writer().Status().waiting, 0) << "the end of delivery left delivered events in the outbox";
+  EXPECT_TRUE(OutboxAcks::Open(acksPath)->All().events.empty());
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST_F(Delivery, WithoutASecretNothingIsSentAndEventsWait) {
