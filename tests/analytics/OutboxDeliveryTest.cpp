@@ -267,7 +267,10 @@ TEST_F(Delivery, WithoutASecretNothingIsSentAndEventsWait) {
   OutboxDelivery waiting(Shared(), config, Quick());
   Add("select_avatar");
   waiting.Wake();
-  waiting.Finish(200ms);
+  // Nothing this process can deliver: the end of the run does not wait out its grace.
+  const auto start = std::chrono::steady_clock::now();
+  waiting.Finish(60s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_EQ(Writer().Status().waiting, 2);
 }

@@ -85,7 +85,7 @@ void OutboxDelivery::Finish(std::chrono::milliseconds grace) {
     // A delivery that waits out a backoff past the deadline would only be cancelled then.
     const auto deadline = std::chrono::steady_clock::now() + grace;
     std::unique_lock lock(mutex_);
-    changed_.wait_until(lock, deadline, [&] { return idleAt_ == wakes_.load() || retryAt_ > deadline; });
+    changed_.wait_until(lock, deadline, [&] { return !delivers_ || idleAt_ == wakes_.load() || retryAt_ > deadline; });
     stopping_ = true;
   }
   changed_.notify_all();
@@ -112,7 +112,7 @@ void OutboxDelivery::Run() {
       Log::Info("Another process delivers the analytics outbox " + outbox_->Path() + "; this one only adds to it");
     toldLocked = true;
     Checkpoint();
-    SetIdle(wakes_.load());  // nothing this process could deliver waits
+    SetDelivers(false);
     Pause(timing_.poll);
   }
   RemoveTaken();
@@ -121,6 +121,7 @@ void OutboxDelivery::Run() {
 void OutboxDelivery::StartDelivering() {
   if (started_) return;
   started_ = true;
+  SetDelivers(true);
   const std::string path = Outbox::AcksPath(outbox_->Path());
   acks_ = OutboxAcks::Open(path);
   if (!acks_) return;  // logged; delivered events are then removed at once
@@ -251,6 +252,14 @@ void OutboxDelivery::SetRetryAt(std::chrono::steady_clock::time_point when) {
   {
     std::lock_guard lock(mutex_);
     retryAt_ = when;
+  }
+  changed_.notify_all();
+}
+
+void OutboxDelivery::SetDelivers(bool delivers) {
+  {
+    std::lock_guard lock(mutex_);
+    delivers_ = delivers;
   }
   changed_.notify_all();
 }

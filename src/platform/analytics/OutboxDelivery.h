@@ -75,6 +75,9 @@ class OutboxDelivery {
   bool Pause(std::chrono::milliseconds wait);
   /// Says that nothing this process could deliver waited after the `seen`th Wake, for Finish.
   void SetIdle(std::uint64_t seen);
+  /// Says whether this process delivers (false: not configured, or another process holds the
+  /// outbox), for Finish, which need not wait then.
+  void SetDelivers(bool delivers);
   /// Says when the next try after a failure is due (none: not waiting for one), for Finish.
   void SetRetryAt(std::chrono::steady_clock::time_point when);
 
@@ -100,6 +103,7 @@ class OutboxDelivery {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::uint64_t idleAt_ = ~std::uint64_t(0);  // the Wake count when nothing waited; none yet
+  bool delivers_ = true;  // until Run finds otherwise
   std::chrono::steady_clock::time_point retryAt_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
