@@ -145,7 +145,9 @@ void OutboxDelivery::DeliverWaiting() {
     return;
   }
   if (SendBatch(events)) {
-    if (outbox_->LogFrames() >= kCheckpointFrames) Checkpoint();
+    // After kCheckpointFrames more frames, not after every batch: while events keep coming, the
+    // log may not start again, and each checkpoint waits for the disk twice.
+    if (outbox_->LogFrames() >= checkpointedAt_ + kCheckpointFrames) Checkpoint();
     return;
   }
   if (stopping_) return;
@@ -180,12 +182,15 @@ void OutboxDelivery::RemoveTaken() {
 }
 
 void OutboxDelivery::Checkpoint() {
+  const int frames = outbox_->LogFrames();
   // The log holds nothing new since this thread started it again: a checkpoint would leave it
   // for the next main-thread Add to start again, with its wait for the disk.
-  if (outbox_->LogFrames() <= restartFrames_) return;
-  if (reader_->Checkpoint() == 0) return;
-  outbox_->RestartLog(NowMicros());
-  restartFrames_ = outbox_->LogFrames();
+  if (restarted_ && frames <= checkpointedAt_) return;
+  if (reader_->Checkpoint() > 0) outbox_->RestartLog(NowMicros());
+  checkpointedAt_ = outbox_->LogFrames();
+  // An Add during the checkpoint keeps the log from starting again (its frames are not copied
+  // yet); the log then grows on, and the next quiet spell tries again.
+  restarted_ = frames == 0 || checkpointedAt_ < frames;
 }
 
 bool OutboxDelivery::SendBatch(const std::vector<OutboxEvent>& events) {

@@ -94,8 +94,10 @@ class OutboxDelivery {
   std::mt19937_64 random_;
   std::string instanceId_;
   int failures_ = 0;
-  // Frames in the log right after this thread last started it again (-1: not yet).
-  int restartFrames_ = -1;
+  // Frames in the log right after this thread's last checkpoint, and whether the log started
+  // again from its beginning then.
+  int checkpointedAt_ = 0;
+  bool restarted_ = false;
   std::chrono::steady_clock::time_point nextSweep_;
   std::string problem_;
 
