@@ -2,7 +2,10 @@
 // hears it, and each option's voice button clicks, the other's not, in all three parts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "dialog/ConversationFixture.h"
 #include "platform/audio/Microphone.h"
@@ -40,19 +43,35 @@ struct SpokenAnswers : ConversationFixture {
     StartConversation();
     for (int i : {1, 2}) Button(i).onClick.Add([this, i] { ++clicks[i]; });
   }
-  // Says `text` into the microphone and steps frames, waiting for the recogniser whenever it is
-  // still decoding, until it has heard everything and a second more has passed.
+  // Says `text` into the microphone and steps frames until a trainee would have had the click:
+  // the engine ends an utterance after half a second of silence and hears the microphone in
+  // half-second blocks, so every event is due a second after the speech; half a second more is
+  // slack.
   void Say(const std::string& text) {
     auto clip = synthesizer.Synthesize(text, "slt");
     ASSERT_TRUE(clip) << "flite could not speak " << text;
     device->Feed(clip);
-    auto* recogniser = SpeechRecognitionManager::Instance();
-    ASSERT_TRUE(StepUntil([&] {
-      if (recogniser->Service() && recogniser->Service()->IsBusy()) return false;
-      return !device->IsPlaying();
-    }, 60.0));
-    const double until = Now() + 1.0;
-    ASSERT_TRUE(StepUntil([&] { return Now() >= until && !(recogniser->Service() && recogniser->Service()->IsBusy()); }, 60.0));
+    const double until = device->PlaysUntil() + 1.5;
+    ASSERT_TRUE(StepHeard([&] { return Now() >= until; }));
+  }
+  // Steps frames in step with the recogniser, as a real-time run would go: a frame is stepped
+  // only once the worker has decoded every block handed to it, so that frame delivers all its
+  // results, and `done` is asked before it. Frames stepped while the worker decodes let it post
+  // the last result just after a frame's drain and fall idle before the check: on a loaded
+  // machine the click then came a frame after the test looked for it.
+  bool StepHeard(const std::function<bool()>& done, double wallSeconds = 60.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    const auto* recogniser = SpeechRecognitionManager::Instance();
+    for (;;) {
+      while (recogniser->Service() && recogniser->Service()->IsBusy()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      const bool finished = done();
+      engine->Step();
+      if (finished) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    }
   }
 };
 
@@ -69,12 +88,12 @@ TEST_F(SpokenAnswers, EachOptionSaidAloudClicksItsOwnButtonOnly) {
     Say(parts[p].userOptions[size_t(wrong - 1)]);
     EXPECT_EQ(clicks[wrong], 1) << "part " << p + 1 << ": \"" << parts[p].userOptions[size_t(wrong - 1)] << "\"";
     EXPECT_EQ(clicks[right], 0) << "part " << p + 1;
-    ASSERT_TRUE(StepUntil([&] { return ExplanationUp(); }));
+    ASSERT_TRUE(StepHeard([&] { return ExplanationUp(); }));
     Node("Explanation/Got It").GetComponent<quillfern::vr::VRButton>()->Clicked();
-    ASSERT_TRUE(StepUntil([&] { return OptionsUp(); }));
+    ASSERT_TRUE(StepHeard([&] { return OptionsUp(); }));
     Say(parts[p].userOptions[size_t(right - 1)]);
     EXPECT_EQ(clicks[right], 1) << "part " << p + 1 << ": \"" << parts[p].userOptions[size_t(right - 1)] << "\"";
-    ASSERT_TRUE(StepUntil([&] { return !OptionsUp(); }));
+    ASSERT_TRUE(StepHeard([&] { return !OptionsUp(); }));
   }
   ASSERT_EQ(answers.size(), 6u);
   for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i].correct, i % 2 == 1) << i;

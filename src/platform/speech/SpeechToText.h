@@ -122,6 +122,7 @@ class ISpeechToText {
   /// Replaces the phrases being listened for (takes effect at the next utterance).
   virtual void SetExpectedPhrases(std::vector<std::string> phrases) { Settings().expectedPhrases = std::move(phrases); }
   /// True while audio handed over has not yet been decoded (lets a caller wait for the last result).
+  /// Results are queued for the main thread before this turns false: the next frame delivers them.
   virtual bool IsBusy() const { return false; }
 };
 
