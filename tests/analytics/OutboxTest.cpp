@@ -142,6 +142,7 @@ TEST(Outbox, ReadersLeaveOutTheEventsTheRecordNamesAsDeliveredUntilTheyAreRemove
   const auto events = outbox->Waiting(25);
   auto acks = OutboxAcks::Open(Outbox::AcksPath(path));
   ASSERT_TRUE(acks);
+  EXPECT_EQ(fs::status(Outbox::AcksPath(path)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   // The third key has the row of a live event but another id: an event removed long ago whose
   // row the outbox gave to a later one.
   const OutboxKey taken[] = {{events[0].row, events[0].id}, {events[1].row, events[1].id}, {events[2].row, "id-old"}};
