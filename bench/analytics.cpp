@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "Latency.h"
 #include "platform/analytics/Analytics.h"
-#include "platform/log/Log.h"
 #include "support/LoopbackHttpServer.h"
 
 namespace {
@@ -67,12 +67,7 @@ void Measure(benchmark::State& state, std::chrono::microseconds pause) {
       state.ResumeTiming();
     }
   }
-  std::sort(micros.begin(), micros.end());
-  const auto at = [&](double fraction) { return micros[std::min(micros.size() - 1, size_t(fraction * double(micros.size())))]; };
-  state.counters["p50_us"] = at(0.50);
-  state.counters["p99_us"] = at(0.99);
-  state.counters["p999_us"] = at(0.999);
-  state.counters["max_us"] = micros.back();
+  ReportLatency(state, micros);
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -109,11 +104,4 @@ BENCHMARK(BM_OutboxDelivering)->Arg(1000)->Iterations(3000)->Unit(benchmark::kMi
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Delivery's lines about a busy endpoint would drown the table.
-  platform::Log::SetPrintLevel(platform::LogLevel::Error);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWithErrorsLoggedOnly(argc, argv); }

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "Latency.h"
 #include "platform/analytics/Outbox.h"
-#include "platform/log/Log.h"
 
 namespace {
 
@@ -100,12 +100,7 @@ void BM_OutboxAdd(benchmark::State& state) {
       state.ResumeTiming();
     }
     skipLocks = skipWrites = false;
-    std::sort(micros.begin(), micros.end());
-    const auto at = [&](double fraction) { return micros[std::min(micros.size() - 1, size_t(fraction * double(micros.size())))]; };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["p999_us"] = at(0.999);
-    state.counters["max_us"] = micros.back();
+    ReportLatency(state, micros);
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
@@ -125,10 +120,4 @@ BENCHMARK(BM_OutboxAdd)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  platform::Log::SetPrintLevel(platform::LogLevel::Error);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWithErrorsLoggedOnly(argc, argv); }
