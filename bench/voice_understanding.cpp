@@ -14,7 +14,8 @@
 // `--dump` also prints every utterance (with `--judge`, how each measured against the phrase the
 // grammar chose, even where a limit refused it early); `--corpus flite|espeak-ng`, `--voice NAME` and
 // `--condition silence|hiss` measure only those; `--margin N`, `--edits N`, `--heard-phones N`, `--frames N` (each per phone of the
-// phrase), `--early-end FRAMES` and `--post-speech FRAMES` (silence that ends an utterance) try
+// phrase), `--clear-gap N`, `--clear-edits N` (per phone) and `--loop-gap N` (per frame) for a phrase
+// that fits clearly better than the language model's words, `--early-end FRAMES` and `--post-speech FRAMES` (silence that ends an utterance) try
 // other limits.
 #include <algorithm>
 #include <cstdint>
@@ -101,10 +102,10 @@ std::string SecondCell(const std::string& line) {
 std::vector<PhraseSet> PhraseSets() {
   const std::string content = VELMORA_SOURCE_DIR "/content/";
   std::vector<PhraseSet> sets;
-  const auto step = ReadText(content + "templates/steps/voice-check.json");
-  const auto cta = step ? FindString(nlohmann::json::parse(*step, nullptr, false), "ctaPhrase") : std::nullopt;
+  const auto scenario = ReadText(content + "scenarios/default.json");
+  const auto cta = scenario ? FindString(nlohmann::json::parse(*scenario, nullptr, false), "CtaPhrase") : std::nullopt;
   if (cta) sets.push_back({"call to action", {*cta}, kCallToActionNeighbours});
-  else std::printf("no call to action: content/templates/steps/voice-check.json holds no ctaPhrase\n");
+  else std::printf("no call to action: content/scenarios/default.json holds no CtaPhrase\n");
   sets.push_back({"voice buttons",
                   {"Start", "Next", "Continue", "Yes", "No", "Try again", "Hello Marla"},
                   {"Stop", "Text me", "Now", "Guess so", "Try harder", "Hello there", "Can you help"}});
@@ -341,6 +342,8 @@ void Dump(const VoiceStream& voice, const std::vector<std::vector<RecognizerResu
         std::printf("  judged \"%s\": frames %.2f heard phones %.2f edits %.2f score gap %.1f%s", j.phrase.c_str(),
                     j.framesPerPhone, j.heardPhonesPerPhone, j.phoneEditsPerPhone, j.scoreGapPerPhone,
                     j.rivalSearched ? "" : " (no rival)");
+      if (j.loopSearched)
+        std::printf("  loop gap %.1f worst word %.1f", j.loopGapPerFrame, j.worstWordLoopGapPerFrame);
       std::printf("\n");
     }
   }
@@ -361,11 +364,13 @@ void Measure(const std::vector<VoiceStream>& voices, bool dump) {
     }
   }
   Print("language model alone", lmOnly, false);
-  char name[160];
+  char name[256];
   std::snprintf(name, sizeof name,
-                "recogniser as run (per phone: score margin %g, %g phone edits, %g frames, %g heard phones)",
+                "recogniser as run (per phone: score margin %g, %g phone edits, %g frames, %g heard phones; "
+                "fitting clearly better by %g: %g edits, %g per frame below the phone loop)",
                 gLimits.scoreMarginPerPhone, gLimits.maxPhoneEditsPerPhone, gLimits.maxFramesPerPhone,
-                gLimits.maxHeardPhonesPerPhone);
+                gLimits.maxHeardPhonesPerPhone, gLimits.clearScoreGapPerPhone, gLimits.maxPhoneEditsWhenClear,
+                gLimits.maxLoopGapPerFrame);
   Print(name, used, true);
 }
 
@@ -387,6 +392,9 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--post-speech") == 0 && hasValue) gLimits.postSpeechFrames = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--heard-phones") == 0 && hasValue) gLimits.maxHeardPhonesPerPhone = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--frames") == 0 && hasValue) gLimits.maxFramesPerPhone = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--clear-gap") == 0 && hasValue) gLimits.clearScoreGapPerPhone = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--clear-edits") == 0 && hasValue) gLimits.maxPhoneEditsWhenClear = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--loop-gap") == 0 && hasValue) gLimits.maxLoopGapPerFrame = std::atof(argv[++i]);
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   size_t phrases = 0, neighbours = 0;

@@ -105,6 +105,57 @@ TEST(PocketSphinxRecognizerTest, APhraseSaidWithItsContractionWrittenOutIsThePhr
   EXPECT_EQ(Finals(recognizer, Spoken("I'm ready", "rms", 150)), std::vector<std::string>{"i'm ready"});
 }
 
+// Every final transcript of `said`, spoken by `voice` one after another, to one recogniser
+// expecting `phrases`.
+std::vector<std::string> FinalsOf(RecognizerOptions options, const std::vector<std::string>& phrases,
+                                  const std::vector<std::string>& said, const std::string& voice, int wordsPerMinute) {
+  PocketSphinxRecognizer recognizer(WithModel(options));
+  EXPECT_TRUE(recognizer.Ok());
+  recognizer.SetExpectedPhrases(phrases);
+  std::vector<std::string> finals;
+  for (const auto& text : said)
+    for (const auto& final : Finals(recognizer, Spoken(text, voice, wordsPerMinute))) finals.push_back(final);
+  return finals;
+}
+
+const std::vector<std::string> kOneWordBehaviours = {"Paraphrase", "Summarise", "Reflect", "Clarify", "Pause"};
+
+TEST(PocketSphinxRecognizerTest, APhraseFittingClearlyBetterThanTheWordsHeardIsTakenThoughTheySoundFurtherFromIt) {
+  // awb at 150 words a minute says "pause" so that the language model hears "doors" or
+  // "source", more phone edits from it than a neighbour may be; the phrase fits the sound far
+  // better than either.
+  RecognizerOptions withoutClearFit;
+  withoutClearFit.maxPhoneEditsWhenClear = 0.0;
+  const auto shipped = FinalsOf({}, kOneWordBehaviours, kOneWordBehaviours, "awb", 150);
+  const auto without = FinalsOf(withoutClearFit, kOneWordBehaviours, kOneWordBehaviours, "awb", 150);
+  ASSERT_EQ(shipped.size(), kOneWordBehaviours.size());
+  ASSERT_EQ(without.size(), kOneWordBehaviours.size());
+  EXPECT_EQ(shipped.back(), "pause");
+  EXPECT_NE(without.back(), "pause");
+}
+
+TEST(PocketSphinxRecognizerTest, ShortRepliesFittingFarWorseThanFreePhonesAreNotTakenForAPhrase) {
+  // Any phrase the grammar finds counts as fitting clearly better, however it fits against the
+  // language model's words: only the free phone loop tells "okay" and "thanks" from the phrases
+  // they are forced onto, while "pause" said stays heard.
+  RecognizerOptions options;
+  options.scoreMarginPerPhone = 1e9;
+  options.clearScoreGapPerPhone = -1e9;
+  std::vector<std::string> said = kOneWordBehaviours;
+  said.insert(said.end(), {"Okay", "Thanks"});
+  RecognizerOptions withoutLoop = options;
+  withoutLoop.maxLoopGapPerFrame = 1e9;
+  const auto looseFinals = FinalsOf(withoutLoop, kOneWordBehaviours, said, "awb", 150);
+  const auto finals = FinalsOf(options, kOneWordBehaviours, said, "awb", 150);
+  ASSERT_EQ(looseFinals.size(), said.size());
+  ASSERT_EQ(finals.size(), said.size());
+  EXPECT_EQ(looseFinals[5], "pause");
+  EXPECT_EQ(looseFinals[6], "paraphrase");
+  EXPECT_EQ(finals[4], "pause");
+  EXPECT_EQ(finals[5], "okay");
+  EXPECT_EQ(finals[6], "thanks");
+}
+
 struct EndingCase {
   std::string said;
   std::string expected;   // the one phrase listened for

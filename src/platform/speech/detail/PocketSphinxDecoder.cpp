@@ -73,6 +73,13 @@ cmd_ln_t* MakeConfig(const PocketSphinxModelPaths& paths, PocketSphinxDecoder::S
                        paths.languageModel.c_str(), "-dict", dictionary.c_str(), "-vad_postspeech", post.c_str(),
                        "-vad_prespeech", pre.c_str(), nullptr);
   }
+  // The loop of context-independent phones: one over every triphone of the model cost many times
+  // the language model's search.
+  if (search == PocketSphinxDecoder::Search::PhoneLoop) {
+    return cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", paths.acousticModel.c_str(), "-dict", dictionary.c_str(),
+                       "-vad_postspeech", post.c_str(), "-vad_prespeech", pre.c_str(), "-allphone_ci", "yes",
+                       nullptr);
+  }
   // The lattice pass changed no result of the phrase search in bench_voice_understanding and
   // took a large share of its time in bench_speech.
   return cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", paths.acousticModel.c_str(), "-dict", dictionary.c_str(),
@@ -143,6 +150,7 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModelPaths& paths, Se
     Log::Error("PocketSphinx: model file missing: " + *missing + " (expected the package pocketsphinx-en-us)");
     return;
   }
+
   SilenceEngineLog();
   // Both searches start from the everyday vocabulary; the words a phrase needs beyond it are added.
   dictionary_ = PocketSphinxDictionary::Of(paths);
@@ -161,7 +169,18 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModelPaths& paths, Se
   }
   decoder_ = ps_init(config);
   cmd_ln_free_r(config);  // the decoder holds its own reference
-  if (!decoder_) Log::Error("PocketSphinx: cannot load the model in " + paths.acousticModel);
+  if (!decoder_) {
+    Log::Error("PocketSphinx: cannot load the model in " + paths.acousticModel);
+    return;
+  }
+  // Without a phone language model the loop weighs every phone after every other alike: the
+  // model's phone trigrams made a search of it cost more than the language model's own.
+  if (search == Search::PhoneLoop &&
+      (ps_set_allphone(decoder_, "phones", nullptr) < 0 || ps_set_search(decoder_, "phones") < 0)) {
+    Log::Error("PocketSphinx: the phone loop search was refused for the model in " + paths.acousticModel);
+    ps_free(decoder_);
+    decoder_ = nullptr;
+  }
 }
 
 PocketSphinxDecoder::~PocketSphinxDecoder() {
@@ -296,11 +315,12 @@ DecoderHypothesis PocketSphinxDecoder::Partial() const {
   return Hypothesis();
 }
 
-DecoderHypothesis PocketSphinxDecoder::EndUtterance() {
+DecoderHypothesis PocketSphinxDecoder::EndUtterance(bool withSegments) {
   if (!inUtterance_) return {};
   ps_end_utt(decoder_);
   inUtterance_ = false;
   DecoderHypothesis heard = Hypothesis();
+  if (withSegments) heard.segments = Segments();
   // The engine updates its spectral mean from every utterance it ends. The detection takes the
   // first moments of a microphone's hiss for speech; learnt from that, the mean made the phrase
   // said next sound like other words ("i'm ready" as "on ruby"). Only speech may teach it.
@@ -313,6 +333,19 @@ DecoderHypothesis PocketSphinxDecoder::Hypothesis() const {
   result.text = JoinWords(ps_get_hyp(decoder_, &result.score));
   result.frames = ps_get_n_frames(decoder_);
   return result;
+}
+
+std::vector<DecoderSegment> PocketSphinxDecoder::Segments() const {
+  std::vector<DecoderSegment> segments;
+  for (ps_seg_t* seg = ps_seg_iter(decoder_); seg; seg = ps_seg_next(seg)) {
+    DecoderSegment segment;
+    segment.word = ps_seg_word(seg) ? ps_seg_word(seg) : "";
+    ps_seg_frames(seg, &segment.firstFrame, &segment.lastFrame);
+    std::int32_t language = 0, backoff = 0;
+    ps_seg_prob(seg, &segment.acoustic, &language, &backoff);
+    segments.push_back(std::move(segment));
+  }
+  return segments;
 }
 
 std::string NormalizedPhrase(const std::string& phrase) {

@@ -28,11 +28,20 @@ struct PocketSphinxModelPaths {
   std::optional<std::string> FirstMissing() const;
 };
 
+/// One word (or, in the phone loop, one phone) of a hypothesis, fillers and silences included.
+struct DecoderSegment {
+  std::string word;          // as the dictionary names it, "<sil>" and "[NOISE]" included
+  int firstFrame = 0;        // first and last 10 ms frame, from the utterance's start
+  int lastFrame = 0;
+  std::int32_t acoustic = 0;  // acoustic score (log, base 1.0001) of its frames
+};
+
 /// What the decoder heard in one utterance.
 struct DecoderHypothesis {
   std::string text;          // words separated by single blanks; fillers and silences left out
   std::int32_t score = 0;    // path score (log, base 1.0001), acoustic and language together
   int frames = 0;            // 10 ms frames searched
+  std::vector<DecoderSegment> segments;  // filled only where asked for (EndUtterance)
 };
 
 /// Sample rate the decoder expects, in hertz.
@@ -44,8 +53,9 @@ class PocketSphinxDecoder {
  public:
   /// Cepstral coefficients per frame of the en-us model.
   static constexpr size_t kCepstra = 13;
-  /// What the decoder searches for.
-  enum class Search { LanguageModel, Grammar };
+  /// What the decoder searches for: any English sentence, a few phrases, or any sequence of
+  /// phones.
+  enum class Search { LanguageModel, Grammar, PhoneLoop };
 
   /// Loads the model; Ok() is false (with an error logged naming the path) when it cannot.
   /// `postSpeechFrames`: 10 ms frames of silence that end an utterance.
@@ -87,8 +97,9 @@ class PocketSphinxDecoder {
   /// The best hypothesis so far in the current utterance (interim).
   DecoderHypothesis Partial() const;
   /// Ends the utterance and returns what was heard (empty text when nothing was; the spectral
-  /// mean is then left as it was before the utterance).
-  DecoderHypothesis EndUtterance();
+  /// mean is then left as it was before the utterance); `withSegments` also lists its words
+  /// with their frames and acoustic scores.
+  DecoderHypothesis EndUtterance(bool withSegments = false);
   /// True between StartUtterance and EndUtterance.
   bool InUtterance() const { return inUtterance_; }
 
@@ -105,6 +116,7 @@ class PocketSphinxDecoder {
     bool valid = false;
   };
   DecoderHypothesis Hypothesis() const;
+  std::vector<DecoderSegment> Segments() const;
   NormalizationState SavedNormalization() const;
   void RestoreNormalization(const NormalizationState& state);
 

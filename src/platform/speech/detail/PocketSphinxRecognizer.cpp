@@ -304,35 +304,105 @@ std::vector<std::string> PocketSphinxRecognizer::Phones(const std::string& text)
 // phrase). Both are searched alone over the same audio, so that neither's score depends on the
 // other's words being in the grammar. Words the language model picked for a long sentence over
 // hiss can fit the sound worse than a phrase ("let us talk about the schedule tomorrow" and "ask
-// open questions"); their phones still outnumber the phrase's.
+// open questions"); their phones still outnumber the phrase's. A phrase that fits the sound
+// clearly better than the language model's words, and nearly as well as any phones could, is
+// taken even where those words sound further from it: the language model then misheard it
+// ("pause" as "because" or "boys").
 DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard, int heardPhones,
                                                          PhraseJudgement& judgement) {
   if (!grammar_->SetPhrases(phrases_)) return {};
-  DecoderHypothesis phrase = DecodeWithGrammar();
+  DecoderHypothesis phrase = DecodeWithGrammar(true);
   if (!IsPhrase(phrase.text)) return {};
+  if (options_.judgeFully && FitsAPhrase(phrase.frames, heardPhones)) MeasureAgainstPhoneLoop(phrase, judgement);
   const auto phrasePhones = Phones(phrase.text);
   const double phones = std::max(double(phrasePhones.size()), 1.0);
   judgement.phrase = phrase.text;
   judgement.heardPhonesPerPhone = heardPhones / phones;
   judgement.framesPerPhone = SpeechFrames(phrase.frames) / phones;
   judgement.phoneEditsPerPhone = EditDistance(Phones(heard), phrasePhones) / phones;
-  const bool withinLimits = judgement.heardPhonesPerPhone <= options_.maxHeardPhonesPerPhone &&
-                            judgement.framesPerPhone <= options_.maxFramesPerPhone &&
-                            judgement.phoneEditsPerPhone <= options_.maxPhoneEditsPerPhone;
-  if (!withinLimits && !options_.judgeFully) return {};
+  const bool fitsInLength = judgement.heardPhonesPerPhone <= options_.maxHeardPhonesPerPhone &&
+                            judgement.framesPerPhone <= options_.maxFramesPerPhone;
+  const bool soundsAlike = judgement.phoneEditsPerPhone <= options_.maxPhoneEditsPerPhone;
+  const bool mayFitClearly = judgement.phoneEditsPerPhone <= options_.maxPhoneEditsWhenClear;
+  if (!(fitsInLength && (soundsAlike || mayFitClearly)) && !options_.judgeFully) return {};
   if (!grammar_->SetPhrases(std::span(&heard, 1))) return {};
   const DecoderHypothesis rival = DecodeWithGrammar();
   judgement.rivalSearched = !rival.text.empty();
   if (judgement.rivalSearched) judgement.scoreGapPerPhone = (phrase.score - rival.score) / phones;
-  if (!withinLimits || judgement.scoreGapPerPhone < -options_.scoreMarginPerPhone) return {};
+  if (!fitsInLength || judgement.scoreGapPerPhone < -options_.scoreMarginPerPhone) return {};
+  if (soundsAlike) return phrase;
+  if (!mayFitClearly || !judgement.rivalSearched || judgement.scoreGapPerPhone < options_.clearScoreGapPerPhone)
+    return {};
+  if (!judgement.loopSearched) MeasureAgainstPhoneLoop(phrase, judgement);
+  if (!judgement.loopSearched || judgement.loopGapPerFrame < -options_.maxLoopGapPerFrame) return {};
   return phrase;
 }
 
-DecoderHypothesis PocketSphinxRecognizer::DecodeWithGrammar() {
+DecoderHypothesis PocketSphinxRecognizer::DecodeWithGrammar(bool withSegments) {
   grammar_->StartUtterance();
   grammar_->AdoptNormalization(*lm_);
   grammar_->Process(utteranceAudio_);
-  return grammar_->EndUtterance();
+  return grammar_->EndUtterance(withSegments);
+}
+
+// The phone loop is made the first time a phrase is measured against it: few utterances need it,
+// and a recogniser that never does is left as it was (the engine's results moved slightly once
+// another decoder existed beside the language model's).
+bool PocketSphinxRecognizer::MakePhoneLoop() {
+  if (phoneLoop_ || phoneLoopFailed_) return phoneLoop_ != nullptr;
+  phoneLoop_ = std::make_unique<PocketSphinxDecoder>(PocketSphinxModelPaths::InFolder(options_.modelFolder),
+                                                     PocketSphinxDecoder::Search::PhoneLoop, options_.postSpeechFrames);
+  if (phoneLoop_->Ok()) return true;
+  phoneLoop_.reset();
+  phoneLoopFailed_ = true;
+  return false;
+}
+
+// The standard confidence of a word spotted in speech: how much worse its acoustic score is than
+// that of the best sequence of any phones over the same frames. A phrase the speaker said fits
+// about as well as the free phone loop; a neighbour forced onto it fits worse where it differs.
+void PocketSphinxRecognizer::MeasureAgainstPhoneLoop(const DecoderHypothesis& phrase, PhraseJudgement& judgement) {
+  if (!MakePhoneLoop()) return;
+  phoneLoop_->StartUtterance();
+  phoneLoop_->AdoptNormalization(*lm_);
+  phoneLoop_->Process(utteranceAudio_);
+  const DecoderHypothesis loop = phoneLoop_->EndUtterance(true);
+  const auto loopScoreOver = [&](int first, int last) {
+    double score = 0.0;
+    for (const auto& phone : loop.segments) {
+      const int overlap = std::min(last, phone.lastFrame) - std::max(first, phone.firstFrame) + 1;
+      if (overlap > 0) score += double(phone.acoustic) * overlap / (phone.lastFrame - phone.firstFrame + 1);
+    }
+    return score;
+  };
+  double gap = 0.0;
+  int frames = 0;
+  double worst = 0.0;
+  bool any = false;
+  for (const auto& word : phrase.segments) {
+    if (word.word.empty() || word.word[0] == '<' || word.word[0] == '[') continue;
+    const int length = word.lastFrame - word.firstFrame + 1;
+    if (length <= 0) continue;
+    const double wordGap = double(word.acoustic) - loopScoreOver(word.firstFrame, word.lastFrame);
+    gap += wordGap;
+    frames += length;
+    worst = any ? std::min(worst, wordGap / length) : wordGap / length;
+    any = true;
+  }
+  if (!any) return;
+  judgement.loopSearched = true;
+  judgement.loopGapPerFrame = gap / frames;
+  judgement.worstWordLoopGapPerFrame = worst;
+}
+
+// A phrase the language model heard by itself is measured against the phone loop too, aligned
+// by a grammar of that phrase alone.
+void PocketSphinxRecognizer::JudgeHeardPhrase(const std::string& phrase, PhraseJudgement& judgement) {
+  if (!grammar_ || !grammar_->SetPhrases(std::span(&phrase, 1))) return;
+  const DecoderHypothesis aligned = DecodeWithGrammar(true);
+  if (aligned.text != phrase) return;
+  judgement.phrase = phrase;
+  MeasureAgainstPhoneLoop(aligned, judgement);
 }
 
 // The first utterance was heard with the model's own starting spectral mean, far from most
@@ -356,6 +426,7 @@ void PocketSphinxRecognizer::EndUtterance(std::vector<RecognizerResult>& out) {
     if (options_.judgeFully || FitsAPhrase(result.heard.frames, heardPhones))
       result.phraseSearch = SearchPhrases(heard, heardPhones, result.judgement);
   }
+  if (meant && options_.judgeFully) JudgeHeardPhrase(*meant, result.judgement);
   result.expectedPhrase = meant || IsPhrase(result.phraseSearch.text);
   result.transcript = IsPhrase(result.phraseSearch.text) ? result.phraseSearch.text : meant.value_or(heard);
   speechSeen_ = false;

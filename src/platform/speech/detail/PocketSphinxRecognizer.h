@@ -42,6 +42,19 @@ inline constexpr double kMaxPhoneEditsPerPhone = 0.6;
 /// model's words searched alone over the same audio (the engine's scaled log units).
 inline constexpr double kScoreMarginPerPhone = 50.0;
 
+/// How much better, per phone of the phrase, its grammar score must be than that of the language
+/// model's words for the phrase to be taken though more phones than kMaxPhoneEditsPerPhone
+/// separate the two: the bench's phrases that the language model misheard as other words fitted
+/// 44 to 123 better ("pause" as "boys" or "because"), its neighbours at most 26 ("reflex").
+inline constexpr double kClearScoreGapPerPhone = 40.0;
+/// Most phone edits, per phone of the phrase, between it and the language model's words when
+/// the phrase fits clearly better ("pause" is 1.33 from "wallace").
+inline constexpr double kMaxPhoneEditsWhenClear = 1.4;
+/// How far, per 10 ms frame, a phrase that fits clearly better may fit below the free phone loop
+/// over its words' frames: the bench's phrases said were within 13, short replies forced onto a
+/// phrase ("thanks" as "i'm ready") 34 and more.
+inline constexpr double kMaxLoopGapPerFrame = 15.0;
+
 /// Silence, in 10 ms frames at the end of a block of audio, that ends an utterance the language
 /// model already hears as an expected phrase: the next block is half a second away, and the
 /// engine's own detection waits for half a second of silence.
@@ -60,6 +73,11 @@ struct PhraseJudgement {
   double phoneEditsPerPhone = 0.0;   // turning the language model's words into the phrase
   double scoreGapPerPhone = 0.0;   // the phrase's score minus that of the language model's words; 0 when not searched
   bool rivalSearched = false;      // the language model's words were searched alone for the score gap
+  // Acoustic score of the phrase's words minus that of the free phone loop over the same frames,
+  // per 10 ms frame: over all its words, and of its worst-fitting word. 0 when not searched.
+  double loopGapPerFrame = 0.0;
+  double worstWordLoopGapPerFrame = 0.0;
+  bool loopSearched = false;
 };
 
 /// One transcript the recogniser produced.
@@ -82,9 +100,13 @@ struct RecognizerOptions {
   double maxHeardPhonesPerPhone = kMaxHeardPhonesPerPhone;
   double maxPhoneEditsPerPhone = kMaxPhoneEditsPerPhone;
   double scoreMarginPerPhone = kScoreMarginPerPhone;
+  double clearScoreGapPerPhone = kClearScoreGapPerPhone;
+  double maxPhoneEditsWhenClear = kMaxPhoneEditsWhenClear;  // up to maxPhoneEditsPerPhone: no clear-fit rule
+  double maxLoopGapPerFrame = kMaxLoopGapPerFrame;
   int earlyEndFrames = kEarlyEndFrames;  // 0: utterances end only where the engine's detection says
-  // Every figure of the judgement is measured even once a limit has refused the phrase (costs a
-  // search per utterance; benches use it to choose limits offline).
+  // Every figure of the judgement is measured even once a limit has refused the phrase, and a
+  // phrase's fit against the free phone loop besides (costs searches per utterance; benches use
+  // it to choose limits offline).
   bool judgeFully = false;
 };
 
@@ -121,7 +143,10 @@ class PocketSphinxRecognizer {
   std::optional<std::string> Pronunciation(const std::string& word) const;
   int PhoneCount(const std::string& phrase) const;
   std::vector<std::string> Phones(const std::string& text) const;
-  DecoderHypothesis DecodeWithGrammar();
+  DecoderHypothesis DecodeWithGrammar(bool withSegments = false);
+  bool MakePhoneLoop();
+  void MeasureAgainstPhoneLoop(const DecoderHypothesis& phrase, PhraseJudgement& judgement);
+  void JudgeHeardPhrase(const std::string& phrase, PhraseJudgement& judgement);
   void BeginUtterance();
   void EndUtterance(std::vector<RecognizerResult>& out);
   void ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out);
@@ -130,6 +155,8 @@ class PocketSphinxRecognizer {
   RecognizerOptions options_;
   std::unique_ptr<PocketSphinxDecoder> lm_;
   std::unique_ptr<PocketSphinxDecoder> grammar_;  // made when phrases are first expected
+  std::unique_ptr<PocketSphinxDecoder> phoneLoop_;  // made when first needed
+  bool phoneLoopFailed_ = false;
   bool grammarFailed_ = false;
   std::shared_ptr<const PocketSphinxDictionary> dictionary_;
   bool IsPhrase(const std::string& text) const;
