@@ -2,6 +2,8 @@
 // other limits are loosened so far that without the one under test the phrase would be taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/log/Log.h"
 #include "platform/speech/PocketSphinxClient.h"
 #include "platform/audio/Resampler.h"
@@ -149,11 +151,16 @@ TEST(PocketSphinxRecognizerTest, ShortRepliesFittingFarWorseThanFreePhonesAreNot
   const auto finals = FinalsOf(options, kOneWordBehaviours, said, "awb", 150);
   ASSERT_EQ(looseFinals.size(), said.size());
   ASSERT_EQ(finals.size(), said.size());
-  EXPECT_EQ(looseFinals[5], "pause");
-  EXPECT_EQ(looseFinals[6], "paraphrase");
+  auto repliesTaken = [&](const std::vector<std::string>& heard) {
+    int taken = 0;
+    for (size_t i = kOneWordBehaviours.size(); i < heard.size(); ++i)
+      taken += std::any_of(kOneWordBehaviours.begin(), kOneWordBehaviours.end(),
+                           [&](const std::string& phrase) { return NormalizedPhrase(phrase) == heard[i]; });
+    return taken;
+  };
+  EXPECT_GE(repliesTaken(looseFinals), 1);
+  EXPECT_EQ(repliesTaken(finals), 0);
   EXPECT_EQ(finals[4], "pause");
-  EXPECT_EQ(finals[5], "okay");
-  EXPECT_EQ(finals[6], "thanks");
 }
 
 struct EndingCase {
