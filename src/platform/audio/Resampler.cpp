@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/audio/detail/PolyphaseFilter.h"
+
 namespace platform {
 namespace {
 
@@ -16,6 +18,7 @@ int ConverterType(ResamplerQuality quality) {
     case ResamplerQuality::SincFastest: return SRC_SINC_FASTEST;
     case ResamplerQuality::SincMedium: return SRC_SINC_MEDIUM_QUALITY;
     case ResamplerQuality::SincBest: return SRC_SINC_BEST_QUALITY;
+    case ResamplerQuality::Polyphase: return SRC_SINC_FASTEST;
   }
   return SRC_SINC_FASTEST;
 }
@@ -29,6 +32,10 @@ Resampler::Resampler(int inputRate, int outputRate, ResamplerQuality quality)
                                 " and output " + std::to_string(outputRate));
   }
   if (inputRate == outputRate) return;
+  if (quality == ResamplerQuality::Polyphase && detail::PolyphaseFilter::Fits(inputRate, outputRate)) {
+    polyphase_ = std::make_unique<detail::PolyphaseFilter>(inputRate, outputRate);
+    return;
+  }
   int error = 0;
   state_ = src_new(ConverterType(quality), 1, &error);
   if (!state_) {
@@ -42,6 +49,10 @@ Resampler::~Resampler() {
 }
 
 void Resampler::Process(std::span<const float> input, std::vector<float>& out) {
+  if (polyphase_) {
+    polyphase_->Process(input, out);
+    return;
+  }
   if (!state_) {
     out.insert(out.end(), input.begin(), input.end());
     return;
@@ -50,12 +61,14 @@ void Resampler::Process(std::span<const float> input, std::vector<float>& out) {
 }
 
 void Resampler::Flush(std::vector<float>& out) {
+  if (polyphase_) polyphase_->Flush(out);
   if (!state_) return;
   Run({}, true, out);
   src_reset(state_);
 }
 
 void Resampler::Reset() {
+  if (polyphase_) polyphase_->Reset();
   if (state_) src_reset(state_);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// Streaming sample-rate conversion of mono float audio (libsamplerate). The filter keeps its
-// state between blocks, so a stream cut into blocks of any size converts as if it were whole.
+// Streaming sample-rate conversion of mono float audio (libsamplerate's converters, or a fixed
+// polyphase filter for speech). The filter keeps its state between blocks, so a stream cut into
+// blocks of any size converts as if it were whole.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -11,8 +13,15 @@ struct SRC_STATE_tag;
 
 namespace platform {
 
-/// libsamplerate converters, fastest first.
-enum class ResamplerQuality { Linear, SincFastest, SincMedium, SincBest };
+namespace detail {
+class PolyphaseFilter;
+}
+
+/// libsamplerate's converters, fastest first; then Polyphase: SincFastest's band (the lower
+/// rate's flat to 11/16 of its top, 60 dB off from 31/32) by a fixed filter per output phase,
+/// at a fourteenth of its processor time. Rates that reduce to more than 2048 phases (22050 Hz
+/// to 16 kHz takes 320) are converted with SincFastest instead.
+enum class ResamplerQuality { Linear, SincFastest, SincMedium, SincBest, Polyphase };
 
 class Resampler {
  public:
@@ -23,8 +32,8 @@ class Resampler {
   Resampler(const Resampler&) = delete;
   Resampler& operator=(const Resampler&) = delete;
 
-  /// Converts one block and appends the samples ready so far to `out` (the filter holds a few
-  /// milliseconds back until the next block or Flush()).
+  /// Converts one block and appends the samples ready so far to `out` (the filter holds up to a
+  /// few milliseconds back until the next block or Flush()).
   void Process(std::span<const float> input, std::vector<float>& out);
   /// Appends the samples still held by the filter (end of stream) and starts a new stream.
   void Flush(std::vector<float>& out);
@@ -42,7 +51,9 @@ class Resampler {
   int inputRate_;
   int outputRate_;
   double ratio_;
-  SRC_STATE_tag* state_ = nullptr;  // null when the rates are equal (samples pass through)
+  SRC_STATE_tag* state_ = nullptr;  // libsamplerate's converter, if it converts
+  std::unique_ptr<detail::PolyphaseFilter> polyphase_;  // the polyphase filter, if it converts
+  // Neither: the rates are equal and samples pass through.
 };
 
 /// Appends `input` converted from float in [-1, 1] to 16-bit PCM, clamping values outside the range.
