@@ -16,7 +16,9 @@
 // `--condition silence|hiss` measure only those; `--margin N`, `--edits N`, `--heard-phones N`, `--frames N` (each per phone of the
 // phrase), `--clear-gap N`, `--clear-edits N` (per phone) and `--loop-gap N` (per frame) for a phrase
 // that fits clearly better than the language model's words, `--early-end FRAMES` and `--post-speech FRAMES` (silence that ends an utterance) try
-// other limits.
+// other limits. `--capture sinc|polyphase` hands each clip over as the microphone does, at 22050 Hz,
+// and takes it to 16 kHz with libsamplerate's fastest sinc converter or the polyphase filter
+// (the local client's); without it, clips go to 16 kHz at once.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -185,10 +187,23 @@ struct VoiceStream {
   std::vector<Heard> stream;
 };
 
+// How clips reach 16 kHz: from the capture rate with this converter, or at once when unset.
+std::optional<platform::ResamplerQuality> gCapture;
+constexpr int kCaptureRate = 22050;
+
+std::vector<float> At16k(const platform::AudioClip& clip) {
+  if (!gCapture) return SpeechSynthesizer::Resample(clip, kDecoderRate)->Samples();
+  platform::Resampler resampler(kCaptureRate, kDecoderRate, *gCapture);
+  std::vector<float> out;
+  resampler.Process(SpeechSynthesizer::Resample(clip, kCaptureRate)->Samples(), out);
+  resampler.Flush(out);
+  return out;
+}
+
 std::vector<int16_t> ToPcm16k(const platform::AudioClip& clip) {
-  auto at16k = SpeechSynthesizer::Resample(clip, kDecoderRate);
+  const std::vector<float> at16k = At16k(clip);
   std::vector<float> samples(size_t(0.3 * kDecoderRate), 0.0f);
-  samples.insert(samples.end(), at16k->Samples().begin(), at16k->Samples().end());
+  samples.insert(samples.end(), at16k.begin(), at16k.end());
   samples.resize(samples.size() + size_t(1.0 * kDecoderRate), 0.0f);
   std::vector<int16_t> pcm;
   platform::AppendInt16(samples, pcm);
@@ -395,6 +410,14 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--clear-gap") == 0 && hasValue) gLimits.clearScoreGapPerPhone = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--clear-edits") == 0 && hasValue) gLimits.maxPhoneEditsWhenClear = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--loop-gap") == 0 && hasValue) gLimits.maxLoopGapPerFrame = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--capture") == 0 && hasValue) {
+      const std::string converter = argv[++i];
+      if (converter != "sinc" && converter != "polyphase") {
+        std::fprintf(stderr, "--capture takes sinc or polyphase, not \"%s\"\n", converter.c_str());
+        return 2;
+      }
+      gCapture = converter == "sinc" ? platform::ResamplerQuality::SincFastest : platform::ResamplerQuality::Polyphase;
+    }
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   size_t phrases = 0, neighbours = 0;
