@@ -167,11 +167,7 @@ bool Outbox::Prepare() {
          PrepareOne("INSERT OR IGNORE INTO facts(key, value) VALUES(?, ?)", s.keepFact);
 }
 
-bool Outbox::PrepareOne(const std::string& sql, sqlite3_stmt*& out) {
-  sqlite3_finalize(out);
-  out = nullptr;
-  return sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &out, nullptr) == SQLITE_OK;
-}
+bool Outbox::PrepareOne(const std::string& sql, sqlite3_stmt*& out) { return detail::Prepare(db_, sql, out); }
 
 bool Outbox::PrepareReads() {
   Statements& s = *statements_;
@@ -252,18 +248,13 @@ void Outbox::Refuse(std::int64_t row, const std::string& reason) {
 
 bool Outbox::Remove(std::span<const OutboxKey> events, std::int64_t deliveredAtMicros) {
   std::scoped_lock lock(use_, WriteTurn());
-  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Report("remove delivered events");
-    return false;
-  }
-  bool removed = true;
-  for (const OutboxKey& event : events) removed = removed && Run(statements_->remove, {event.row, event.id});
   const std::string when = std::to_string(deliveredAtMicros);
-  removed = removed && Run(statements_->setFact, {"last_delivery_micros", when});
-  if (removed && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-  Report("remove delivered events");
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  return false;
+  const auto body = [&] {
+    for (const OutboxKey& event : events)
+      if (!Run(statements_->remove, {event.row, event.id})) return false;
+    return Run(statements_->setFact, {"last_delivery_micros", when});
+  };
+  return detail::InTransaction(db_, body, [this] { Report("remove delivered events"); });
 }
 
 std::optional<std::string> Outbox::Fact(const char* key) {

@@ -58,30 +58,26 @@ std::unique_ptr<OutboxAcks> OutboxAcks::Open(const std::string& path) {
 }
 
 bool OutboxAcks::Prepare() {
-  const auto prepare = [this](const char* sql, sqlite3_stmt*& out) {
-    return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &out, nullptr) == SQLITE_OK;
-  };
   Statements& s = *statements_;
-  return prepare("INSERT OR IGNORE INTO taken(row, id, taken_micros) VALUES(?, ?, ?)", s.add) &&
-         prepare("SELECT row, id, taken_micros FROM taken ORDER BY row", s.all) &&
-         prepare("DELETE FROM taken WHERE row = ? AND id = ?", s.forget);
+  return detail::Prepare(db_, "INSERT OR IGNORE INTO taken(row, id, taken_micros) VALUES(?, ?, ?)", s.add) &&
+         detail::Prepare(db_, "SELECT row, id, taken_micros FROM taken ORDER BY row", s.all) &&
+         detail::Prepare(db_, "DELETE FROM taken WHERE row = ? AND id = ?", s.forget);
 }
 
 bool OutboxAcks::InTransaction(std::span<const OutboxKey> events, bool adding, std::int64_t micros) {
+  const auto body = [&] {
+    for (const OutboxKey& event : events) {
+      const bool ran = adding ? Run(statements_->add, {event.row, event.id, micros})
+                              : Run(statements_->forget, {event.row, event.id});
+      if (!ran) return false;
+    }
+    return true;
+  };
   const auto fail = [this] {
     if (!reported_) Log::Error("Cannot note delivered analytics events in " + path_ + ": " + sqlite3_errmsg(db_));
     reported_ = true;
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
   };
-  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
-  for (const OutboxKey& event : events) {
-    const bool ran = adding ? Run(statements_->add, {event.row, event.id, micros})
-                            : Run(statements_->forget, {event.row, event.id});
-    if (!ran) return fail();
-  }
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
-  return true;
+  return detail::InTransaction(db_, body, fail);
 }
 
 bool OutboxAcks::Add(std::span<const OutboxKey> events, std::int64_t micros) { return InTransaction(events, true, micros); }

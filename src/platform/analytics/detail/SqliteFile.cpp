@@ -41,6 +41,23 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
   return text ? std::string(text, size_t(sqlite3_column_bytes(statement, column))) : std::string();
 }
 
+bool Prepare(sqlite3* db, const std::string& sql, sqlite3_stmt*& out) {
+  sqlite3_finalize(out);
+  out = nullptr;
+  return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &out, nullptr) == SQLITE_OK;
+}
+
+bool InTransaction(sqlite3* db, const std::function<bool()>& body, const std::function<void()>& fail) {
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    fail();
+    return false;
+  }
+  if (body() && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  fail();
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
 std::string Problem(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
 int ReadWriteCreateFlags() { return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; }

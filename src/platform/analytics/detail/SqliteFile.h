@@ -2,6 +2,7 @@
 // What the outbox's SQLite files share: opening one, moving a file that cannot be read aside
 // before anything is written to it, and running prepared statements.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -27,6 +28,13 @@ using Bound = std::variant<std::string_view, std::int64_t>;
 
 /// Binds `values` in order and runs `statement`, which returns no rows; true when it ran through.
 bool Run(sqlite3_stmt* statement, std::initializer_list<Bound> values);
+/// Prepares `sql` on `db` into `out` (finalizing what `out` held) as a statement kept for the
+/// connection's life; false on an error, which Problem(db) then names.
+bool Prepare(sqlite3* db, const std::string& sql, sqlite3_stmt*& out);
+/// Runs `body` in one immediate transaction and commits it. When the transaction cannot begin,
+/// `body` returns false or the commit fails, `fail` runs first (while SQLite still holds the error)
+/// and then what began is rolled back; false then.
+bool InTransaction(sqlite3* db, const std::function<bool()>& body, const std::function<void()>& fail);
 /// The text of `column` in the current row; empty for NULL.
 std::string ColumnText(sqlite3_stmt* statement, int column);
 /// What went wrong on `db` last (null: it could not even be allocated).
