@@ -145,7 +145,8 @@ std::optional<std::string> PocketSphinxModelPaths::FirstMissing() const {
   return std::nullopt;
 }
 
-PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModelPaths& paths, Search search, int postSpeechFrames) {
+PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModelPaths& paths, Search search, int postSpeechFrames)
+    : search_(search) {
   if (const auto missing = paths.FirstMissing()) {
     Log::Error("PocketSphinx: model file missing: " + *missing + " (expected the package pocketsphinx-en-us)");
     return;
@@ -186,6 +187,10 @@ PocketSphinxDecoder::PocketSphinxDecoder(const PocketSphinxModelPaths& paths, Se
 PocketSphinxDecoder::~PocketSphinxDecoder() {
   if (!decoder_) return;
   if (inUtterance_) ps_end_utt(decoder_);
+  // The phone loop keeps the phones of its last utterance until it backtraces again, and the
+  // engine frees the search without them. An utterance of no frames backtraces to nothing and
+  // so frees the list, which would otherwise be lost with every phone-loop decoder.
+  if (search_ == Search::PhoneLoop && ps_start_utt(decoder_) == 0) ps_end_utt(decoder_);
   ps_free(decoder_);
 }
 

@@ -123,6 +123,7 @@ class PocketSphinxDecoder {
   std::shared_ptr<const PocketSphinxDictionary> dictionary_;
 
   ps_decoder_s* decoder_ = nullptr;
+  Search search_ = Search::LanguageModel;
   bool inUtterance_ = false;
   int grammarGeneration_ = 0;
   NormalizationState normalizationBefore_;  // as the current utterance began
