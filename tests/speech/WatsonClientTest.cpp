@@ -569,19 +569,23 @@ TEST_F(WatsonClientTest, PeerThatStopsReadingOrAnsweringEndsTheStream) {
   struct Case {
     std::string name;
     size_t audioSeconds;  // sent once the peer has stalled
+    // The limit not under test is ten times longer, so that a loaded machine slow to fill the
+    // socket cannot let it end the stream first; the reconnection that follows a failure meets it.
+    std::chrono::milliseconds write, idle;
     std::string error;
   };
   const Case cases[] = {
       // Far more than the socket buffers of loopback hold, so a write waits on the peer.
-      {"stops reading while audio goes out", 600, "stopped taking data: a write did not finish in 0.3 s"},
-      {"says nothing, not even to pings", 0, "went silent: nothing arrived for 0.6 s, not even an answer to a ping"},
+      {"stops reading while audio goes out", 600, 300ms, 3s, "stopped taking data: a write did not finish in 0.3 s"},
+      {"says nothing, not even to pings", 0, 6s, 600ms,
+       "went silent: nothing arrived for 0.6 s, not even an answer to a ping"},
   };
-  WatsonTiming timing = Quick();
-  timing.write = 300ms;
-  timing.idle = 600ms;
-  client.SetTiming(timing);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    WatsonTiming timing = Quick();
+    timing.write = c.write;
+    timing.idle = c.idle;
+    client.SetTiming(timing);
     errors.clear();
     OpenStream();
     server.Stall();
