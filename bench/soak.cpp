@@ -2,7 +2,8 @@
 // feedback step 50 times, so the answer's part of the run (brief, recording, playback, feedback)
 // is built and torn down 50 times over. At the start of every loop (each visit of the answer's
 // brief) it prints the resident memory and the live nodes, components and routines; at the end,
-// the memory growth from the third loop on and whether the counts came back to the same values.
+// the memory growth from the third loop on and whether the counts came back to the same values
+// from the second loop on.
 // Routines are counted apart by owner: those of components, and those of the application-wide
 // runner, which include loads waiting for the HTTP client's worker thread, so their number at a
 // given frame depends on how far that thread has got.
@@ -124,11 +125,16 @@ int main(int argc, char** argv) {
                 result.stalledStep.c_str());
     return 1;
   }
+  // Counts are compared from the second loop on. The first answer makes the avatar's node recorder
+  // and clip player, which every later answer reuses; and at this frame of the first loop the
+  // hand-held view still has the gyroscope camera of the step before, while after "Try Again" its
+  // new window gets one when this step places the rig, a frame later.
   bool same = true;
   size_t runnerFirst = 0, runnerLast = 0;  // the most runner routines over the first and the last ten loops
   for (size_t i = 0; i < samples.size(); ++i) {
     const Sample& s = samples[i];
-    same = same && s.nodes == samples[0].nodes && s.components == samples[0].components && s.routines == samples[0].routines;
+    if (i > 0)
+      same = same && s.nodes == samples[1].nodes && s.components == samples[1].components && s.routines == samples[1].routines;
     if (i < 10) runnerFirst = std::max(runnerFirst, s.runnerRoutines);
     if (i + 10 >= samples.size()) runnerLast = std::max(runnerLast, s.runnerRoutines);
   }
@@ -136,7 +142,8 @@ int main(int argc, char** argv) {
   std::printf("\n%zu loops started (expected %zu); reached the last step: %s\n", samples.size(), expected,
               result.reachedLastStep ? "yes" : "no");
   std::printf("resident memory from the start of loop 3 to the start of loop %zu: %+ld KB\n", samples.size(), growth);
-  std::printf("live nodes, components and component routines the same at every loop start: %s\n", same ? "yes" : "no");
+  std::printf("live nodes, components and component routines the same at every loop start from the second: %s\n",
+              same ? "yes" : "no");
   std::printf("runner routines at a loop start, at most: %zu over the first ten loops, %zu over the last ten\n",
               runnerFirst, runnerLast);
   return samples.size() == expected && same && growth < 1024 && runnerLast <= runnerFirst ? 0 : 1;

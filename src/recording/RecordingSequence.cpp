@@ -104,12 +104,12 @@ std::string Trimmed(const std::string& text) {
 
 // The part of the full recording that holds input: the whole clip is as long as the longest
 // answer, and the rest of it is silence that was never captured.
+// Only that part is copied: a copy of the whole clip would be megabytes made and freed at every take.
 platform::AudioClipPtr CopyOfCapturedPart(const platform::AudioClipPtr& full, int frames) {
-  platform::AudioClipPtr copy = MediaUtils::CopyAudioClip(full);
-  if (!copy || frames >= copy->LengthFrames()) return copy;
-  std::vector<float> samples(size_t(frames) * size_t(copy->Channels()));
-  copy->GetData(samples, 0);
-  return platform::AudioClip::FromSamples(copy->Name(), std::move(samples), copy->Channels(), copy->Frequency());
+  if (!full || frames >= full->LengthFrames()) return MediaUtils::CopyAudioClip(full);
+  std::vector<float> samples(size_t(frames) * size_t(full->Channels()));
+  full->GetData(samples, 0);
+  return platform::AudioClip::FromSamples(full->Name() + "_copy", std::move(samples), full->Channels(), full->Frequency());
 }
 
 }  // namespace

@@ -24,6 +24,13 @@ void SceneNodeAnimation::AddFrame(float time) {
     curves[size_t(channel)].AddValue(time, values[channel]);
 }
 
+void SceneNodeAnimation::TakeRoomOf(SceneNodeAnimation& other) {
+  for (size_t channel = 0; channel < curves.size() && channel < other.curves.size(); ++channel) {
+    curves[channel].animCurve.MutableKeys().swap(other.curves[channel].animCurve.MutableKeys());
+    curves[channel].animCurve.Clear();
+  }
+}
+
 void SceneNodeAnimation::Reserve(size_t samples) {
   for (auto& container : curves) container.animCurve.Reserve(samples);
 }

@@ -25,6 +25,8 @@ class SceneNodeAnimation {
 
   /// Appends one key at `time` seconds to each curve from the node's local values.
   void AddFrame(float time);
+  /// Takes the key storage of `other`'s curves, emptied, as room for its own (`other`'s curves are left empty).
+  void TakeRoomOf(SceneNodeAnimation& other);
   /// Makes room for `samples` keys in every curve.
   void Reserve(size_t samples);
 };

@@ -58,12 +58,17 @@ void SceneNodeRecorder::SetupRecorders() {
   transformsToRecord.emplace_back(&self);
   if (includeChildren) Collect(self);
   platform::Log::Info("Recorder tracking " + std::to_string(transformsToRecord.size()) + " transforms.");
+  // The keys of the take before are kept as room for this one: curves that grew anew at every
+  // take, hundreds of them side by side, left the heap full of holes too small for the next.
+  std::vector<SceneNodeAnimation> previous = std::move(transformAnimations);
   transformAnimations.clear();
   transformAnimations.reserve(transformsToRecord.size());
   const double rate = 1.0 / std::max(1e-6f, platform::Time::FixedDeltaTime());
   const size_t reserve = size_t(std::clamp(double(maxFrames) + 1.0, 1.0, std::ceil(kReservedSeconds * rate)));
   for (auto& node : transformsToRecord) {
     transformAnimations.emplace_back(SceneNodeRecorderHelper::GetTransformPathName(&self, node.Get()), node.Get());
+    const size_t index = transformAnimations.size() - 1;
+    if (index < previous.size()) transformAnimations.back().TakeRoomOf(previous[index]);
     transformAnimations.back().Reserve(reserve);
   }
   frameIndex = 0;
@@ -88,17 +93,17 @@ void SceneNodeRecorder::OnFixedTick() {
 }
 
 void SceneNodeRecorder::CreateAnimationClip() {
+  // The clip of the take before goes first (unless still played), so that this one can take its place.
+  animationClip.reset();
   auto clip = std::make_shared<platform::AnimationClip>();
   clip->legacy = true;
   clip->name = GetNode().Name() + ".anim";
   clip->curves.reserve(transformAnimations.size() * platform::AnimatedProperty::TransformChannels);
   for (auto& animation : transformAnimations) {
     const size_t first = clip->curves.size();
-    for (auto& container : animation.curves) {
-      // The recorder resets right after, so the keys move into the clip instead of being copied.
-      container.animCurve.ShrinkToFit();
-      clip->curves.push_back({animation.pathName, container.propertyName, std::move(container.animCurve)});
-    }
+    // Copied at their size: the recording's curves stay as room for the next take.
+    for (const auto& container : animation.curves)
+      clip->curves.push_back({animation.pathName, container.propertyName, container.animCurve});
     // Rotation keys in the hemisphere of the key before them, so blending takes the shorter arc.
     auto& x = clip->curves[first + platform::AnimatedProperty::RotationX].curve.MutableKeys();
     auto& y = clip->curves[first + platform::AnimatedProperty::RotationY].curve.MutableKeys();

@@ -241,8 +241,18 @@ platform::Routine SpeechRecognitionManager::RecordingHandler() {
 void SpeechRecognitionManager::InitializeFullRecording() {
   const int frequency = _recording ? _recording->Frequency() : _recordingHZ;
   const int channels = _recording ? _recording->Channels() : 1;
-  _fullRecording = platform::AudioClip::Create("fullRecording", maxFullRecordingLengthSec * frequency, channels, frequency);
+  const int frames = maxFullRecordingLengthSec * frequency;
   _fullRecordingCurrentSampleOffset = 0;
+  // A take's clip is megabytes long; made anew for every take, it leaves holes in the heap that
+  // the next one no longer fits, and the process grows a few megabytes a take. The previous one
+  // is silenced and written again instead, unless someone still holds it.
+  const bool reusable = _fullRecording && _fullRecording.use_count() == 1 && _fullRecording->LengthFrames() == frames &&
+                        _fullRecording->Channels() == channels && _fullRecording->Frequency() == frequency;
+  if (reusable) {
+    std::fill(_fullRecording->MutableSamples().begin(), _fullRecording->MutableSamples().end(), 0.0f);
+    return;
+  }
+  _fullRecording = platform::AudioClip::Create("fullRecording", frames, channels, frequency);
 }
 
 void SpeechRecognitionManager::AppendToFullRecording(const std::vector<float>& samples) {

@@ -131,6 +131,36 @@ TEST_F(RecorderTest, StoppingTwiceReplacesTheGoodClipWithAnEmptyOne) {
   EXPECT_EQ(recorder->Clip()->curves.size(), 40u) << "an empty clip still binds every curve";
 }
 
+TEST_F(RecorderTest, TheNextTakeRecordsIntoTheRoomOfTheLastAndLeavesItsClipWhole) {
+  Add();
+  // Longer than the ten seconds a fresh recorder makes room for.
+  constexpr size_t kFrames = 600;
+  recorder->StartRecording();
+  for (size_t i = 1; i <= kFrames; ++i) {
+    head.SetLocalPosition({float(i), 0, 0});
+    engine.Step();
+  }
+  recorder->StopRecording();
+  const AnimationClipPtr first = recorder->Clip();
+  for (const auto& animation : recorder->TransformAnimations())
+    for (const auto& container : animation.curves) {
+      EXPECT_EQ(container.animCurve.KeyCount(), 0u);
+      EXPECT_GE(container.animCurve.Keys().capacity(), kFrames) << animation.pathName << " " << container.propertyName;
+    }
+  EXPECT_EQ(first->curves[20].curve.Keys().capacity(), kFrames) << "the clip holds its keys and no more";
+
+  recorder->StartRecording();
+  head.SetLocalPosition({-1, 0, 0});
+  engine.RunFrames(5);
+  recorder->StopRecording();
+  const auto& headX = first->curves[20].curve;  // Spine/Head localPosition.x
+  ASSERT_EQ(headX.KeyCount(), kFrames);
+  EXPECT_FLOAT_EQ(headX.Keys().front().value, 1.0f);
+  EXPECT_FLOAT_EQ(headX.Keys().back().value, float(kFrames));
+  EXPECT_EQ(recorder->Clip()->curves[20].curve.KeyCount(), 5u);
+  EXPECT_FLOAT_EQ(recorder->Clip()->curves[20].curve.Keys().front().value, -1.0f);
+}
+
 TEST_F(RecorderTest, TheKeysStartAndStopAtTheNextFixedTick) {
   Add();
   PressKey(Key::S);  // stop while idle: an empty clip

@@ -319,6 +319,37 @@ TEST_F(RecogniserTest, FullRecordingKeepsItsFirstNinetySecondsAndIsNeverWrittenP
   EXPECT_EQ(manager->FullRecording(), clip);
 }
 
+TEST_F(RecogniserTest, EachCaptureStartsSilentInTheFullRecordingBeforeItUnlessThatIsStillHeld) {
+  Settled();
+  manager->SetKeepFullRecording(true);
+  Subscribe();
+  engine.Step();
+  device.Feed(MakeClip(2.0, [](size_t) { return 0.5f; }));
+  engine.RunFor(2.2);
+  Unsubscribe();
+  engine.Step();
+  const AudioClip* first = manager->FullRecording().get();
+  ASSERT_NE(first, nullptr);
+  ASSERT_FLOAT_EQ(first->Samples()[size_t(kRate)], 0.5f);
+
+  Subscribe();
+  engine.Step();
+  EXPECT_EQ(manager->FullRecording().get(), first) << "the second take is written into the first one's clip";
+  device.Feed(MakeClip(1.0, [](size_t) { return 0.25f; }));
+  engine.RunFor(1.2);
+  Unsubscribe();
+  engine.Step();
+  const AudioClipPtr second = manager->FullRecording();
+  EXPECT_FLOAT_EQ(second->Samples()[0], 0.25f);
+  EXPECT_EQ(second->Samples()[size_t(kRate) + 10], 0.0f) << "nothing of the first take is left after the second";
+  EXPECT_EQ(second->LengthFrames(), 90 * kRate);
+
+  Subscribe();
+  engine.Step();
+  EXPECT_NE(manager->FullRecording(), second) << "a recording someone still holds is never written again";
+  EXPECT_FLOAT_EQ(second->Samples()[0], 0.25f);
+}
+
 TEST_F(RecogniserTest, DisconnectedMicrophoneIsLoggedAndNothingElseBreaks) {
   Settled();
   Subscribe();

@@ -34,8 +34,6 @@ class AnimationCurve {
   int AddKey(float time, float value) { return AddKey(Keyframe{time, value, 0.0f, 0.0f}); }
   /// Makes room for `count` keys in all, so that appending up to there allocates nothing.
   void Reserve(size_t count) { keys_.reserve(count); }
-  /// Gives back the room beyond the keys held (a finished recording).
-  void ShrinkToFit() { keys_.shrink_to_fit(); }
   /// Removes every key.
   void Clear() { keys_.clear(); }
 
