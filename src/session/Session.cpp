@@ -1,5 +1,7 @@
 #include "session/Session.h"
 
+#include <malloc.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,13 @@ struct Session::Services {
 
 namespace {
 
+// A run lasts as long as the trainee keeps trying again, and every take handles blocks of
+// megabytes (the answer's audio). glibc raises its mmap threshold to the largest block freed; after
+// that such blocks come from the heap, and small long-lived allocations split the holes they leave
+// until the next take's block no longer fits: the soak grew by 3-4 MB steps. With the threshold
+// fixed, every block of 1 MB or more has its own mapping and goes back to the system when freed.
+void KeepLargeBlocksOutOfTheHeap() { mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+
 // How long the end of a run waits for the last analytics events to be delivered; what is not
 // by then waits in the outbox for the next run.
 constexpr std::chrono::seconds kDeliveryGrace{3};
@@ -104,6 +113,7 @@ std::string StepNameOf(platform::Node& node) {
 }  // namespace
 
 Session::Session(SessionOptions options) : options_(std::move(options)), services_(std::make_unique<Services>()) {
+  KeepLargeBlocksOutOfTheHeap();
   std::unique_ptr<platform::Clock> clock;
   if (options_.headless) clock = std::make_unique<platform::SimulatedClock>(double(options_.fps > 0 ? options_.fps : 72));
   else clock = std::make_unique<platform::RealTimeClock>();
