@@ -16,7 +16,8 @@
 // `--condition silence|hiss` measure only those; `--margin N`, `--edits N`, `--heard-phones N`, `--frames N` (each per phone of the
 // phrase), `--clear-gap N`, `--clear-edits N` (per phone) and `--loop-gap N` (per frame) for a phrase
 // that fits clearly better than the language model's words, `--early-end FRAMES` and `--post-speech FRAMES` (silence that ends an utterance) try
-// other limits. `--capture sinc|polyphase` hands each clip over as the microphone does, at 22050 Hz,
+// other limits. `--hiss-seed N` hears another realisation of the hiss (0, the default, is the
+// bench's own). `--capture sinc|polyphase` hands each clip over as the microphone does, at 22050 Hz,
 // and takes it to 16 kHz with libsamplerate's fastest sinc converter or the polyphase filter
 // (the local client's); without it, clips go to 16 kHz at once.
 #include <algorithm>
@@ -214,11 +215,17 @@ std::vector<int16_t> ToPcm16k(const platform::AudioClip& clip) {
 // is what a quiet room and a laptop's microphone give. The corpus is measured clean and over it.
 constexpr int kHissPeak = 100;
 
+// Which hiss the corpus hears: 0 is the bench's own; others give other realisations of the same
+// noise, so that a difference between two runs can be weighed against the spread between hisses.
+unsigned gHissSeed = 0;
+
 // A seed for the utterance's hiss that follows the voice and text, not the place in the corpus,
 // so that a voice measured alone hears the hiss it hears in the whole bench (FNV-1a).
 unsigned HissSeed(const Voice& voice, const std::string& text) {
+  std::string key = std::string(voice.name) + ' ' + std::to_string(voice.wpm) + ' ' + text;
+  if (gHissSeed != 0) key += " #" + std::to_string(gHissSeed);
   uint32_t hash = 2166136261u;
-  for (char c : std::string(voice.name) + ' ' + std::to_string(voice.wpm) + ' ' + text) hash = (hash ^ uint8_t(c)) * 16777619u;
+  for (char c : key) hash = (hash ^ uint8_t(c)) * 16777619u;
   return hash % 2147483646u + 1u;  // minstd_rand's seeds are 1 .. 2^31 - 2
 }
 
@@ -410,6 +417,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--clear-gap") == 0 && hasValue) gLimits.clearScoreGapPerPhone = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--clear-edits") == 0 && hasValue) gLimits.maxPhoneEditsWhenClear = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--loop-gap") == 0 && hasValue) gLimits.maxLoopGapPerFrame = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--hiss-seed") == 0 && hasValue) gHissSeed = unsigned(std::strtoul(argv[++i], nullptr, 10));
     else if (std::strcmp(argv[i], "--capture") == 0 && hasValue) {
       const std::string converter = argv[++i];
       if (converter != "sinc" && converter != "polyphase") {
@@ -441,8 +449,10 @@ int main(int argc, char** argv) {
     for (const auto& v : voices) names += std::string(names.empty() ? "" : ", ") + v.voice.name + " " + std::to_string(v.voice.wpm);
     for (const bool hiss : {false, true}) {
       if (!onlyCondition.empty() && onlyCondition != (hiss ? "hiss" : "silence")) continue;
+      const std::string condition = !hiss ? "with digital silence around them"
+                                    : "over microphone hiss (seed " + std::to_string(gHissSeed) + ")";
       std::printf("\n%s, %zu voices and speeds (%s; words per minute), %s\n", corpus, voices.size(), names.c_str(),
-                  hiss ? "over microphone hiss" : "with digital silence around them");
+                  condition.c_str());
       std::vector<VoiceStream> heard = voices;
       if (hiss) std::transform(heard.begin(), heard.end(), heard.begin(), OverHiss);
       Measure(heard, dump);
