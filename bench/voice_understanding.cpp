@@ -15,7 +15,8 @@
 // grammar chose, even where a limit refused it early); `--corpus flite|espeak-ng`, `--voice NAME` and
 // `--condition silence|hiss` measure only those; `--margin N`, `--edits N`, `--heard-phones N`, `--frames N` (each per phone of the
 // phrase), `--clear-gap N`, `--clear-edits N` (per phone) and `--loop-gap N` (per frame) for a phrase
-// that fits clearly better than the language model's words, `--early-end FRAMES` and `--post-speech FRAMES` (silence that ends an utterance) try
+// that fits clearly better than the language model's words, `--one-word-edits N`,
+// `--one-word-clear-gap N` and `--one-word-loop-gap N` the same for a phrase of one word, `--early-end FRAMES` and `--post-speech FRAMES` (silence that ends an utterance) try
 // other limits. `--hiss-seed N` hears another realisation of the hiss (0, the default, is the
 // bench's own). `--capture sinc|polyphase` hands each clip over as the microphone does, at 22050 Hz,
 // and takes it to 16 kHz with libsamplerate's fastest sinc converter or the polyphase filter
@@ -366,6 +367,9 @@ void Dump(const VoiceStream& voice, const std::vector<std::vector<RecognizerResu
                     j.rivalSearched ? "" : " (no rival)");
       if (j.loopSearched)
         std::printf("  loop gap %.1f worst word %.1f", j.loopGapPerFrame, j.worstWordLoopGapPerFrame);
+      if (j.spotSearched) std::printf("  spotted at 1e-%d", j.spottedAtExponent);
+      if (j.nearSearched)
+        std::printf("  near words \"%s\" \"%s\"", j.nearWordChosen1.c_str(), j.nearWordChosen2.c_str());
       std::printf("\n");
     }
   }
@@ -386,13 +390,15 @@ void Measure(const std::vector<VoiceStream>& voices, bool dump) {
     }
   }
   Print("language model alone", lmOnly, false);
-  char name[256];
+  char name[512];
   std::snprintf(name, sizeof name,
                 "recogniser as run (per phone: score margin %g, %g phone edits, %g frames, %g heard phones; "
-                "fitting clearly better by %g: %g edits, %g per frame below the phone loop)",
+                "fitting clearly better by %g: %g edits, %g per frame below the phone loop; "
+                "one word: %g edits, clearly better by %g, %g below the loop)",
                 gLimits.scoreMarginPerPhone, gLimits.maxPhoneEditsPerPhone, gLimits.maxFramesPerPhone,
                 gLimits.maxHeardPhonesPerPhone, gLimits.clearScoreGapPerPhone, gLimits.maxPhoneEditsWhenClear,
-                gLimits.maxLoopGapPerFrame);
+                gLimits.maxLoopGapPerFrame, gLimits.maxPhoneEditsOneWord, gLimits.clearScoreGapOneWord,
+                gLimits.maxLoopGapOneWord);
   Print(name, used, true);
 }
 
@@ -418,6 +424,9 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--clear-edits") == 0 && hasValue) gLimits.maxPhoneEditsWhenClear = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--loop-gap") == 0 && hasValue) gLimits.maxLoopGapPerFrame = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--hiss-seed") == 0 && hasValue) gHissSeed = unsigned(std::strtoul(argv[++i], nullptr, 10));
+    else if (std::strcmp(argv[i], "--one-word-edits") == 0 && hasValue) gLimits.maxPhoneEditsOneWord = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--one-word-clear-gap") == 0 && hasValue) gLimits.clearScoreGapOneWord = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--one-word-loop-gap") == 0 && hasValue) gLimits.maxLoopGapOneWord = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--capture") == 0 && hasValue) {
       const std::string converter = argv[++i];
       if (converter != "sinc" && converter != "polyphase") {

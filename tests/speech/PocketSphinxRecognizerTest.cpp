@@ -63,6 +63,7 @@ TEST(PocketSphinxRecognizerTest, TalkHeardAsManyMorePhonesThanThePhraseIsNotTake
   RecognizerOptions options;
   options.scoreMarginPerPhone = 1e9;
   options.maxPhoneEditsPerPhone = 1e9;
+  options.maxPhoneEditsOneWord = 1e9;
   options.maxFramesPerPhone = 1000;
   const auto pcm = Spoken("I see what you are saying");
   ASSERT_FALSE(pcm.empty());
@@ -143,10 +144,12 @@ TEST(PocketSphinxRecognizerTest, ShortRepliesFittingFarWorseThanFreePhonesAreNot
   RecognizerOptions options;
   options.scoreMarginPerPhone = 1e9;
   options.clearScoreGapPerPhone = -1e9;
+  options.clearScoreGapOneWord = -1e9;
   std::vector<std::string> said = kOneWordBehaviours;
   said.insert(said.end(), {"Okay", "Thanks"});
   RecognizerOptions withoutLoop = options;
   withoutLoop.maxLoopGapPerFrame = 1e9;
+  withoutLoop.maxLoopGapOneWord = 1e9;
   const auto looseFinals = FinalsOf(withoutLoop, kOneWordBehaviours, said, "awb", 150);
   const auto finals = FinalsOf(options, kOneWordBehaviours, said, "awb", 150);
   ASSERT_EQ(looseFinals.size(), said.size());
@@ -162,6 +165,42 @@ TEST(PocketSphinxRecognizerTest, ShortRepliesFittingFarWorseThanFreePhonesAreNot
   EXPECT_EQ(repliesTaken(finals), 0);
   EXPECT_EQ(finals[4], "pause");
 }
+
+struct OneWordCase {
+  std::string voice;
+  int wordsPerMinute;
+  std::string said;    // after the behaviours, to the same recogniser
+  std::string phrase;  // of the set
+  bool taken;          // with the one-word limits; the limits of longer phrases decide the other way
+};
+
+class OneWordLimitsTest : public ::testing::TestWithParam<OneWordCase> {};
+
+TEST_P(OneWordLimitsTest, AOneWordPhraseIsTakenOnlyCloseToTheWordsHeardOrFittingBetter) {
+  // The one-word card set, said in turn and then `said` (a fresh recogniser hears close calls
+  // otherwise, and so does one in a process that heard other speech first). The limits of longer phrases take
+  // "her phrase" for "paraphrase" (0.5 phone edits from what the language model heard, an
+  // acoustic tie) and turn away "reflect" heard as "red flag that" (fitting 20 better, short of
+  // their 40).
+  const OneWordCase& c = GetParam();
+  std::vector<std::string> said = kOneWordBehaviours;
+  said.push_back(c.said);
+  RecognizerOptions longerLimits;
+  longerLimits.maxPhoneEditsOneWord = kMaxPhoneEditsPerPhone;
+  longerLimits.clearScoreGapOneWord = kClearScoreGapPerPhone;
+  longerLimits.maxLoopGapOneWord = kMaxLoopGapPerFrame;
+  const auto before = FinalsOf(longerLimits, kOneWordBehaviours, said, c.voice, c.wordsPerMinute);
+  const auto after = FinalsOf({}, kOneWordBehaviours, said, c.voice, c.wordsPerMinute);
+  ASSERT_EQ(before.size(), said.size());
+  ASSERT_EQ(after.size(), said.size());
+  EXPECT_EQ(before.back() == c.phrase, !c.taken) << before.back();
+  EXPECT_EQ(after.back() == c.phrase, c.taken) << after.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Utterances, OneWordLimitsTest,
+                         ::testing::Values(OneWordCase{"awb", 150, "Her phrase", "paraphrase", false},
+                                           OneWordCase{"rms", 150, "Her phrase", "paraphrase", false},
+                                           OneWordCase{"slt", 150, "Reflect", "reflect", true}));
 
 struct EndingCase {
   std::string said;

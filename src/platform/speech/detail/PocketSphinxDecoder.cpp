@@ -261,6 +261,19 @@ bool PocketSphinxDecoder::SetPhrases(std::span<const std::string> phrases) {
   return true;
 }
 
+bool PocketSphinxDecoder::SetKeyphrase(const std::string& phrase, double threshold) {
+  if (!decoder_ || !IsPlainWords(phrase)) return false;
+  // The spotting search reads its threshold from the configuration when it is made.
+  cmd_ln_set_float_r(ps_get_config(decoder_), "-kws_threshold", threshold);
+  const std::string name = "phrases" + std::to_string(++grammarGeneration_);
+  if (ps_set_keyphrase(decoder_, name.c_str(), phrase.c_str()) < 0 || ps_set_search(decoder_, name.c_str()) < 0) {
+    Log::Error("PocketSphinx: keyword spotting of '" + phrase + "' was refused");
+    return false;
+  }
+  if (grammarGeneration_ > 1) ps_unset_search(decoder_, ("phrases" + std::to_string(grammarGeneration_ - 1)).c_str());
+  return true;
+}
+
 void PocketSphinxDecoder::AddMissingWords(std::span<const std::string> phrases) {
   if (!dictionary_) return;
   std::vector<std::pair<std::string, std::string>> missing;

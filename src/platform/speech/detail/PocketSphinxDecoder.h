@@ -80,6 +80,10 @@ class PocketSphinxDecoder {
   /// lower-case words, or, with an error logged, when the decoder rejects the grammar. Takes
   /// effect at the next utterance.
   bool SetPhrases(std::span<const std::string> phrases);
+  /// Replaces the search by keyword spotting of `phrase` (known lower-case words): it is heard
+  /// where its score beats that of a free phone loop by `threshold` (a ratio of probabilities,
+  /// such as 1e-20). False, with an error logged, when the decoder refuses it.
+  bool SetKeyphrase(const std::string& phrase, double threshold);
   /// Adds the words of `phrases` beyond this decoder's dictionary from the model's full
   /// dictionary (a warning names any the search refuses). Never during an utterance: the engine
   /// rebuilds its search for them.

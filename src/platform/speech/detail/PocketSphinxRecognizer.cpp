@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -313,7 +314,11 @@ DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard
   if (!grammar_->SetPhrases(phrases_)) return {};
   DecoderHypothesis phrase = DecodeWithGrammar(true);
   if (!IsPhrase(phrase.text)) return {};
-  if (options_.judgeFully && FitsAPhrase(phrase.frames, heardPhones)) MeasureAgainstPhoneLoop(phrase, judgement);
+  if (options_.judgeFully && FitsAPhrase(phrase.frames, heardPhones)) {
+    MeasureAgainstPhoneLoop(phrase, judgement);
+    MeasureSpotting(phrase.text, judgement);
+    MeasureNearWords(phrase.text, judgement);
+  }
   const auto phrasePhones = Phones(phrase.text);
   const double phones = std::max(double(phrasePhones.size()), 1.0);
   judgement.phrase = phrase.text;
@@ -322,7 +327,11 @@ DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard
   judgement.phoneEditsPerPhone = EditDistance(Phones(heard), phrasePhones) / phones;
   const bool fitsInLength = judgement.heardPhonesPerPhone <= options_.maxHeardPhonesPerPhone &&
                             judgement.framesPerPhone <= options_.maxFramesPerPhone;
-  const bool soundsAlike = judgement.phoneEditsPerPhone <= options_.maxPhoneEditsPerPhone;
+  const bool oneWord = PhraseWords(phrase.text).size() == 1;
+  const double maxEdits = oneWord ? options_.maxPhoneEditsOneWord : options_.maxPhoneEditsPerPhone;
+  const double clearGap = oneWord ? options_.clearScoreGapOneWord : options_.clearScoreGapPerPhone;
+  const double maxLoopGap = oneWord ? options_.maxLoopGapOneWord : options_.maxLoopGapPerFrame;
+  const bool soundsAlike = judgement.phoneEditsPerPhone <= maxEdits;
   const bool mayFitClearly = judgement.phoneEditsPerPhone <= options_.maxPhoneEditsWhenClear;
   if (!(fitsInLength && (soundsAlike || mayFitClearly)) && !options_.judgeFully) return {};
   if (!grammar_->SetPhrases(std::span(&heard, 1))) return {};
@@ -331,10 +340,9 @@ DecoderHypothesis PocketSphinxRecognizer::SearchPhrases(const std::string& heard
   if (judgement.rivalSearched) judgement.scoreGapPerPhone = (phrase.score - rival.score) / phones;
   if (!fitsInLength || judgement.scoreGapPerPhone < -options_.scoreMarginPerPhone) return {};
   if (soundsAlike) return phrase;
-  if (!mayFitClearly || !judgement.rivalSearched || judgement.scoreGapPerPhone < options_.clearScoreGapPerPhone)
-    return {};
+  if (!mayFitClearly || !judgement.rivalSearched || judgement.scoreGapPerPhone < clearGap) return {};
   if (!judgement.loopSearched) MeasureAgainstPhoneLoop(phrase, judgement);
-  if (!judgement.loopSearched || judgement.loopGapPerFrame < -options_.maxLoopGapPerFrame) return {};
+  if (!judgement.loopSearched || judgement.loopGapPerFrame < -maxLoopGap) return {};
   return phrase;
 }
 
@@ -395,6 +403,87 @@ void PocketSphinxRecognizer::MeasureAgainstPhoneLoop(const DecoderHypothesis& ph
   judgement.worstWordLoopGapPerFrame = worst;
 }
 
+// Made the first time a phrase needs spotting, like the phone loop.
+bool PocketSphinxRecognizer::MakeSpotter() {
+  if (!spotter_ && !spotterFailed_) {
+    spotter_ = std::make_unique<PocketSphinxDecoder>(PocketSphinxModelPaths::InFolder(options_.modelFolder),
+                                                     PocketSphinxDecoder::Search::Grammar, options_.postSpeechFrames);
+    if (!spotter_->Ok()) {
+      spotter_.reset();
+      spotterFailed_ = true;
+    }
+  }
+  return spotter_ != nullptr;
+}
+
+bool PocketSphinxRecognizer::Spotted(const std::string& phrase, double exponent) {
+  if (!MakeSpotter()) return false;
+  spotter_->AddMissingWords(std::span(&phrase, 1));
+  AddGuessedWords(*spotter_);
+  if (!spotter_->SetKeyphrase(phrase, std::pow(10.0, -exponent))) return false;
+  spotter_->StartUtterance();
+  spotter_->AdoptNormalization(*lm_);
+  spotter_->Process(utteranceAudio_);
+  const auto words = PhraseWords(spotter_->EndUtterance().text);
+  const auto said = PhraseWords(phrase);
+  return std::search(words.begin(), words.end(), said.begin(), said.end()) != words.end();
+}
+
+// Keyword spotting's verdict on the phrase, as the strictest threshold at which it hears it.
+void PocketSphinxRecognizer::MeasureSpotting(const std::string& phrase, PhraseJudgement& judgement) {
+  if (!MakeSpotter()) return;
+  constexpr int kLoosest = 150, kStrictest = -50;
+  judgement.spotSearched = true;
+  judgement.spottedAtExponent = kNotSpotted;
+  if (!Spotted(phrase, kLoosest)) return;
+  int strict = kStrictest, loose = kLoosest;  // not known at strict unless tried; heard at loose
+  if (Spotted(phrase, strict)) loose = strict;
+  while (loose - strict > 1) {
+    const int middle = (strict + loose) / 2;
+    (Spotted(phrase, middle) ? loose : strict) = middle;
+  }
+  judgement.spottedAtExponent = loose;
+}
+
+const std::vector<std::string>& PocketSphinxRecognizer::NearWords(const std::string& phrase, int maxEdits) {
+  const auto key = std::make_pair(phrase, maxEdits);
+  if (const auto found = nearWords_.find(key); found != nearWords_.end()) return found->second;
+  if (vocabularyPhones_.empty() && dictionary_) {
+    std::istringstream lines(dictionary_->VocabularyText());
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream in(line);
+      std::string word;
+      in >> word;
+      if (word.empty() || word.back() == ')') continue;
+      std::vector<std::string> phones;
+      for (std::string phone; in >> phone;) phones.push_back(phone);
+      vocabularyPhones_.emplace_back(word, std::move(phones));
+    }
+  }
+  const auto phrasePhones = Phones(phrase);
+  std::vector<std::string> near;
+  for (const auto& [word, phones] : vocabularyPhones_) {
+    if (phones == phrasePhones || SameOrInflected(word, phrase)) continue;
+    if (!std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::islower(c) || c == '\''; })) continue;
+    if (EditDistance(phones, phrasePhones) <= maxEdits) near.push_back(word);
+  }
+  return nearWords_[key] = near;
+}
+
+// Which word the sound fits best among a one-word phrase and the words that sound nearly like it.
+void PocketSphinxRecognizer::MeasureNearWords(const std::string& phrase, PhraseJudgement& judgement) {
+  if (PhraseWords(phrase).size() != 1 || !grammar_) return;
+  judgement.nearSearched = true;
+  for (int edits : {1, 2}) {
+    std::vector<std::string> alternatives = NearWords(phrase, edits);
+    if (alternatives.empty()) continue;
+    alternatives.push_back(phrase);
+    if (!grammar_->SetPhrases(alternatives)) continue;
+    const std::string chosen = DecodeWithGrammar().text;
+    (edits == 1 ? judgement.nearWordChosen1 : judgement.nearWordChosen2) = chosen == phrase ? "" : chosen;
+  }
+}
+
 // A phrase the language model heard by itself is measured against the phone loop too, aligned
 // by a grammar of that phrase alone.
 void PocketSphinxRecognizer::JudgeHeardPhrase(const std::string& phrase, PhraseJudgement& judgement) {
@@ -403,6 +492,8 @@ void PocketSphinxRecognizer::JudgeHeardPhrase(const std::string& phrase, PhraseJ
   if (aligned.text != phrase) return;
   judgement.phrase = phrase;
   MeasureAgainstPhoneLoop(aligned, judgement);
+  MeasureSpotting(phrase, judgement);
+  MeasureNearWords(phrase, judgement);
 }
 
 // The first utterance was heard with the model's own starting spectral mean, far from most

@@ -55,6 +55,18 @@ inline constexpr double kMaxPhoneEditsWhenClear = 1.4;
 /// phrase ("thanks" as "i'm ready") 34 and more.
 inline constexpr double kMaxLoopGapPerFrame = 15.0;
 
+// A one-word phrase has few phones, so its near neighbours are as few edits from it as the
+// language model's mishearings of it: "her phrase" is 0.5 from "paraphrase" and fits it within
+// 45 a phone either way. Measured offline with the bench's --judge figures and then run, these
+// took fewer neighbours on both corpora and both conditions and heard more.
+/// kMaxPhoneEditsPerPhone for a phrase of one word.
+inline constexpr double kMaxPhoneEditsOneWord = 0.4;
+/// kClearScoreGapPerPhone for a phrase of one word: past kMaxPhoneEditsOneWord it must fit the
+/// sound better than the language model's words ("pause" heard as "cause" fits 19 better).
+inline constexpr double kClearScoreGapOneWord = 10.0;
+/// kMaxLoopGapPerFrame for a phrase of one word.
+inline constexpr double kMaxLoopGapOneWord = 20.0;
+
 /// Silence, in 10 ms frames at the end of a block of audio, that ends an utterance the language
 /// model already hears as an expected phrase: the next block is half a second away, and the
 /// engine's own detection waits for half a second of silence.
@@ -78,7 +90,17 @@ struct PhraseJudgement {
   double loopGapPerFrame = 0.0;
   double worstWordLoopGapPerFrame = 0.0;
   bool loopSearched = false;
+  // The strictest keyword-spotting threshold 1e-N at which spotting hears the phrase in the
+  // utterance, as that N (kNotSpotted when not even at the loosest tried).
+  int spottedAtExponent = 0;
+  bool spotSearched = false;
+  // What a grammar of a one-word phrase and the vocabulary's words one (two) phone edits from it
+  // chose for the utterance; empty when the phrase won or there were no such words.
+  std::string nearWordChosen1, nearWordChosen2;
+  bool nearSearched = false;
 };
+/// PhraseJudgement::spottedAtExponent of a phrase spotting did not hear.
+inline constexpr int kNotSpotted = 999;
 
 /// One transcript the recogniser produced.
 struct RecognizerResult {
@@ -103,6 +125,9 @@ struct RecognizerOptions {
   double clearScoreGapPerPhone = kClearScoreGapPerPhone;
   double maxPhoneEditsWhenClear = kMaxPhoneEditsWhenClear;  // up to maxPhoneEditsPerPhone: no clear-fit rule
   double maxLoopGapPerFrame = kMaxLoopGapPerFrame;
+  double maxPhoneEditsOneWord = kMaxPhoneEditsOneWord;
+  double clearScoreGapOneWord = kClearScoreGapOneWord;
+  double maxLoopGapOneWord = kMaxLoopGapOneWord;
   int earlyEndFrames = kEarlyEndFrames;  // 0: utterances end only where the engine's detection says
   // Every figure of the judgement is measured even once a limit has refused the phrase, and a
   // phrase's fit against the free phone loop besides (costs searches per utterance; benches use
@@ -147,6 +172,11 @@ class PocketSphinxRecognizer {
   bool MakePhoneLoop();
   void MeasureAgainstPhoneLoop(const DecoderHypothesis& phrase, PhraseJudgement& judgement);
   void JudgeHeardPhrase(const std::string& phrase, PhraseJudgement& judgement);
+  bool MakeSpotter();
+  bool Spotted(const std::string& phrase, double exponent);
+  void MeasureSpotting(const std::string& phrase, PhraseJudgement& judgement);
+  const std::vector<std::string>& NearWords(const std::string& phrase, int maxEdits);
+  void MeasureNearWords(const std::string& phrase, PhraseJudgement& judgement);
   void BeginUtterance();
   void EndUtterance(std::vector<RecognizerResult>& out);
   void ProcessChunk(std::span<const std::int16_t> chunk, std::vector<RecognizerResult>& out);
@@ -156,7 +186,11 @@ class PocketSphinxRecognizer {
   std::unique_ptr<PocketSphinxDecoder> lm_;
   std::unique_ptr<PocketSphinxDecoder> grammar_;  // made when phrases are first expected
   std::unique_ptr<PocketSphinxDecoder> phoneLoop_;  // made when first needed
+  std::unique_ptr<PocketSphinxDecoder> spotter_;    // made when first needed
+  std::vector<std::pair<std::string, std::vector<std::string>>> vocabularyPhones_;  // made when first needed
+  std::map<std::pair<std::string, int>, std::vector<std::string>> nearWords_;
   bool phoneLoopFailed_ = false;
+  bool spotterFailed_ = false;
   bool grammarFailed_ = false;
   std::shared_ptr<const PocketSphinxDictionary> dictionary_;
   bool IsPhrase(const std::string& text) const;
