@@ -57,8 +57,10 @@ inline constexpr double kMaxLoopGapPerFrame = 15.0;
 
 // A one-word phrase has few phones, so its near neighbours are as few edits from it as the
 // language model's mishearings of it: "her phrase" is 0.5 from "paraphrase" and fits it within
-// 45 a phone either way. Measured offline with the bench's --judge figures and then run, these
-// took fewer neighbours on both corpora and both conditions and heard more.
+// 45 a phone either way. Chosen offline from the bench's --judge figures and then run, these
+// pressed fewer buttons for other speech on both corpora in both conditions (flite 18 → 15 and
+// 17 → 16, espeak-ng over hiss 6 → 2) and heard as many phrases or more (flite 204 and 204 → 205,
+// espeak-ng 46 → 47 and 124 → 127).
 /// kMaxPhoneEditsPerPhone for a phrase of one word.
 inline constexpr double kMaxPhoneEditsOneWord = 0.4;
 /// kClearScoreGapPerPhone for a phrase of one word: past kMaxPhoneEditsOneWord it must fit the
