@@ -83,15 +83,21 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(RecognizerOptions options)
 // The phrase search is made when phrases are first expected: a stream that never expects any
 // does not pay for it.
 void PocketSphinxRecognizer::MakePhraseSearch() {
-  if (grammar_ || grammarFailed_) return;
-  grammar_ = std::make_unique<PocketSphinxDecoder>(PocketSphinxModelPaths::InFolder(options_.modelFolder),
-                                                   PocketSphinxDecoder::Search::Grammar, options_.postSpeechFrames);
-  if (grammar_->Ok()) {
+  const bool made = !grammar_ && !grammarFailed_;
+  if (MakeDecoderOnce(grammar_, grammarFailed_, PocketSphinxDecoder::Search::Grammar) && made)
     AddPronunciations(*grammar_);
-    return;
-  }
-  grammar_.reset();
-  grammarFailed_ = true;
+}
+
+// A decoder made on first need; one that could not be made (its error logged) is not tried again.
+bool PocketSphinxRecognizer::MakeDecoderOnce(std::unique_ptr<PocketSphinxDecoder>& decoder, bool& failed,
+                                             PocketSphinxDecoder::Search search) {
+  if (decoder || failed) return decoder != nullptr;
+  decoder = std::make_unique<PocketSphinxDecoder>(PocketSphinxModelPaths::InFolder(options_.modelFolder), search,
+                                                  options_.postSpeechFrames);
+  if (decoder->Ok()) return true;
+  decoder.reset();
+  failed = true;
+  return false;
 }
 
 PocketSphinxRecognizer::~PocketSphinxRecognizer() = default;
@@ -357,13 +363,7 @@ DecoderHypothesis PocketSphinxRecognizer::DecodeWithGrammar(bool withSegments) {
 // and a recogniser that never does is left as it was (the engine's results moved slightly once
 // another decoder existed beside the language model's).
 bool PocketSphinxRecognizer::MakePhoneLoop() {
-  if (phoneLoop_ || phoneLoopFailed_) return phoneLoop_ != nullptr;
-  phoneLoop_ = std::make_unique<PocketSphinxDecoder>(PocketSphinxModelPaths::InFolder(options_.modelFolder),
-                                                     PocketSphinxDecoder::Search::PhoneLoop, options_.postSpeechFrames);
-  if (phoneLoop_->Ok()) return true;
-  phoneLoop_.reset();
-  phoneLoopFailed_ = true;
-  return false;
+  return MakeDecoderOnce(phoneLoop_, phoneLoopFailed_, PocketSphinxDecoder::Search::PhoneLoop);
 }
 
 // The standard confidence of a word spotted in speech: how much worse its acoustic score is than
@@ -405,15 +405,7 @@ void PocketSphinxRecognizer::MeasureAgainstPhoneLoop(const DecoderHypothesis& ph
 
 // Made the first time a phrase needs spotting, like the phone loop.
 bool PocketSphinxRecognizer::MakeSpotter() {
-  if (!spotter_ && !spotterFailed_) {
-    spotter_ = std::make_unique<PocketSphinxDecoder>(PocketSphinxModelPaths::InFolder(options_.modelFolder),
-                                                     PocketSphinxDecoder::Search::Grammar, options_.postSpeechFrames);
-    if (!spotter_->Ok()) {
-      spotter_.reset();
-      spotterFailed_ = true;
-    }
-  }
-  return spotter_ != nullptr;
+  return MakeDecoderOnce(spotter_, spotterFailed_, PocketSphinxDecoder::Search::Grammar);
 }
 
 bool PocketSphinxRecognizer::Spotted(const std::string& phrase, double exponent) {

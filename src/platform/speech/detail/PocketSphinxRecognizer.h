@@ -171,6 +171,7 @@ class PocketSphinxRecognizer {
   int PhoneCount(const std::string& phrase) const;
   std::vector<std::string> Phones(const std::string& text) const;
   DecoderHypothesis DecodeWithGrammar(bool withSegments = false);
+  bool MakeDecoderOnce(std::unique_ptr<PocketSphinxDecoder>& decoder, bool& failed, PocketSphinxDecoder::Search search);
   bool MakePhoneLoop();
   void MeasureAgainstPhoneLoop(const DecoderHypothesis& phrase, PhraseJudgement& judgement);
   void JudgeHeardPhrase(const std::string& phrase, PhraseJudgement& judgement);
