@@ -43,11 +43,7 @@ std::int16_t SavWav::ToInt16(float sample) {
   return std::int16_t(clamped * 32767.0f);  // the conversion truncates toward zero
 }
 
-namespace {
-
-// Writes the file image of `clip` into `bytes`, grown to hold it (never shrunk); `length` receives
-// the bytes of it that are used. Bytes past `length` are zero in a fresh vector, stale otherwise.
-void WriteWav(const platform::AudioClip& clip, bool trim, std::vector<std::uint8_t>& bytes, std::uint32_t& length) {
+std::vector<std::uint8_t> SavWav::GetWav(const platform::AudioClip& clip, std::uint32_t& length, bool trim) {
   // Every channel is written: a multi-channel clip read frame by frame would lose half its data.
   const std::vector<float>& values = clip.Samples();
   const size_t channels = size_t(clip.Channels());
@@ -58,9 +54,9 @@ void WriteWav(const platform::AudioClip& clip, bool trim, std::vector<std::uint8
     while (last > first && FrameIsSilent(std::span(values).subspan(last - channels, channels))) last -= channels;
   }
   const std::uint32_t dataBytes = std::uint32_t(2 * (last - first));
-  bytes.resize(kHeaderBytes + 2 * values.size());
+  std::vector<std::uint8_t> bytes(kHeaderBytes + 2 * values.size(), 0);
   for (size_t i = first; i < last; ++i)
-    PutU16(bytes, kHeaderBytes + 2 * (i - first), std::uint16_t(SavWav::ToInt16(values[i])));
+    PutU16(bytes, kHeaderBytes + 2 * (i - first), std::uint16_t(ToInt16(values[i])));
   length = kHeaderBytes + dataBytes;
   const auto frequency = std::uint32_t(clip.Frequency());
   PutTag(bytes, 0, "RIFF");
@@ -76,13 +72,6 @@ void WriteWav(const platform::AudioClip& clip, bool trim, std::vector<std::uint8
   PutU16(bytes, 34, 16);
   PutTag(bytes, 36, "data");
   PutU32(bytes, 40, dataBytes);
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> SavWav::GetWav(const platform::AudioClip& clip, std::uint32_t& length, bool trim) {
-  std::vector<std::uint8_t> bytes;
-  WriteWav(clip, trim, bytes, length);
   return bytes;
 }
 
@@ -98,11 +87,8 @@ bool SavWav::Save(std::string filename, const platform::AudioClip* clip, bool tr
   }
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  // The image of an answer is megabytes; made anew at every take it split the heap into holes the
-  // next take's blocks no longer fitted, so one buffer per thread is kept at the largest file's size.
-  thread_local std::vector<std::uint8_t> bytes;
   std::uint32_t length = 0;
-  WriteWav(*clip, trim, bytes, length);
+  const std::vector<std::uint8_t> bytes = GetWav(*clip, length, trim);
   std::string error;
   if (!platform::ReplaceFileContents(path.string(), std::span(bytes).first(length), error)) {
     platform::Log::Error("SavWav: cannot write " + path.string() + ": " + error);
